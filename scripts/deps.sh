@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages named as arguments that are not installed yet.
+# Sourced by run.sh and test.sh; needs root or sudo only when something is missing.
+qv_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building Quorvane needs.
+QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+                   libx11-dev libxtst-dev)
+# What the tests and benchmarks need on top: test frameworks, the real peers, an X server.
+QV_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev gkermit ckermit xvfb xauth
+                  x11-xkb-utils xkb-data clang libclang-rt-14-dev)

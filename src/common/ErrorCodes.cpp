@@ -1,0 +1,94 @@
+#include "common/ErrorCodes.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace qv {
+namespace {
+
+struct CodeText {
+  int code;
+  std::string_view text;
+};
+
+constexpr std::array kTable{
+    CodeText{err::kOk, "OK"},
+    CodeText{err::kFileNotFound, "File not found"},
+    CodeText{err::kPathNotFound, "Path not found"},
+    CodeText{err::kTooManyOpenFiles, "Too many open files"},
+    CodeText{err::kFileAccessDenied, "File access denied"},
+    CodeText{err::kReadBeyondEof, "Attempt to read beyond end of file"},
+    CodeText{err::kFileNotOpen, "File/device not open"},
+    CodeText{err::kBadArgument, "Bad argument passed to function"},
+    CodeText{err::kPortNotAssigned, "ComPort component not assigned"},
+    CodeText{err::kInternal, "Internal error creating window class"},
+    CodeText{err::kNotOpen, "ie_NOpen - device not open"},
+    CodeText{err::kOutputBufferTooSmall, "Output buffer too small for block"},
+    CodeText{err::kBufferIsEmpty, "Buffer is empty"},
+    CodeText{err::kNoMoreTriggers, "No more trigger slots"},
+    CodeText{err::kBadTriggerHandle, "Bad trigger handle"},
+    CodeText{err::kNoSearchMask, "No search mask specified during transmit"},
+    CodeText{err::kNoMatchingFiles, "No files matched search mask"},
+    CodeText{err::kDirectoryNotFound, "Directory in search mask doesn't exist"},
+    CodeText{err::kCancelRequested, "Cancel requested"},
+    CodeText{err::kFatalTimeout, "Fatal time out"},
+    CodeText{err::kUnrecoverable, "Unrecoverable event during protocol"},
+    CodeText{err::kSequenceError, "Block sequence error in Xmodem"},
+    CodeText{err::kFileRejected, "File was rejected"},
+    CodeText{err::kCantWriteFile, "Cant write file"},
+    CodeText{err::kWindowTableFull, "Kermit window table is full, fatal error"},
+    CodeText{err::kCarrierLost, "Aborting due to carrier loss"},
+    CodeText{err::kNotSupported, "Function not supported by protocol"},
+    CodeText{err::kProtocolAborted, "Protocol aborted"},
+    // Protocol status texts. Codes of this range without an entry have an empty text.
+    CodeText{status::kOk, "OK"},
+    CodeText{status::kHandshake, "Protocol handshaking in progress"},
+    CodeText{status::kFileRejected, "File rejected"},
+    CodeText{status::kFileSkipped, "File skipped "},
+    CodeText{status::kTimeout, "Time out in protocol"},
+    CodeText{status::kBadCheck, "Bad checksum or CRC"},
+    CodeText{status::kProtocolError, "Error in protocol"},
+    CodeText{status::kCancelRequested, "Cancel requested"},
+    CodeText{status::kEndOfFile, "At end of file"},
+    CodeText{status::kSequenceError, "Block was out of sequence"},
+    CodeText{status::kCarrierLost, "Aborting on carrier loss"},
+};
+
+// errno values that have a code of their own on the Windows side of the product.
+constexpr std::array<std::pair<int, int>, 10> kOsMap{{
+    {ENOENT, err::kFileNotFound},
+    {ENXIO, err::kFileNotFound},
+    {ENODEV, err::kFileNotFound},
+    {ENOTDIR, err::kPathNotFound},
+    {EMFILE, err::kTooManyOpenFiles},
+    {ENFILE, err::kTooManyOpenFiles},
+    {EACCES, err::kFileAccessDenied},
+    {EPERM, err::kFileAccessDenied},
+    {EBUSY, err::kFileAccessDenied},
+    {EWOULDBLOCK, err::kFileAccessDenied},
+}};
+
+}  // namespace
+
+std::string_view ErrorText(int code) {
+  for (const auto& entry : kTable) {
+    if (entry.code == code) return entry.text;
+  }
+  return {};
+}
+
+std::string ErrorMessage(int code) {
+  if (auto text = ErrorText(code); !text.empty()) return std::string(text);
+  if (code <= -err::kOsErrorBase) return std::strerror(-code - err::kOsErrorBase);
+  return "Error " + std::to_string(code);
+}
+
+int OsErrorCode(int errnum) {
+  for (const auto& [os, ours] : kOsMap) {
+    if (os == errnum) return ours;
+  }
+  return -(err::kOsErrorBase + errnum);
+}
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+// Error codes and status codes of the port, the transfer engine and the settings, with their texts.
+//
+//   ErrorText(code)     the table text of a code, empty when the table has none
+//   ErrorMessage(code)  the text shown to the user: the table text, else the OS text
+//   OsErrorCode(errno)  an OS error number turned into our (negative) code
+//
+// Every code and every text lives in ErrorCodes.cpp, and nowhere else.
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+namespace err {
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = -2;
+inline constexpr int kPathNotFound = -3;
+inline constexpr int kTooManyOpenFiles = -4;
+inline constexpr int kFileAccessDenied = -5;
+inline constexpr int kReadBeyondEof = -100;
+inline constexpr int kFileNotOpen = -103;
+inline constexpr int kBadArgument = -1002;
+inline constexpr int kPortNotAssigned = -1005;
+inline constexpr int kInternal = -1006;
+inline constexpr int kNotOpen = -2007;
+inline constexpr int kOutputBufferTooSmall = -3006;
+inline constexpr int kBufferIsEmpty = -3007;
+inline constexpr int kNoMoreTriggers = -5001;
+inline constexpr int kBadTriggerHandle = -5003;
+inline constexpr int kNoSearchMask = -6002;
+inline constexpr int kNoMatchingFiles = -6003;
+inline constexpr int kDirectoryNotFound = -6004;
+inline constexpr int kCancelRequested = -6005;
+inline constexpr int kFatalTimeout = -6006;
+inline constexpr int kUnrecoverable = -6007;
+inline constexpr int kSequenceError = -6009;
+inline constexpr int kFileRejected = -6011;
+inline constexpr int kCantWriteFile = -6012;
+inline constexpr int kWindowTableFull = -6013;
+inline constexpr int kCarrierLost = -6014;
+inline constexpr int kNotSupported = -6015;
+inline constexpr int kProtocolAborted = -6016;
+
+// OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
+inline constexpr int kOsErrorBase = 10000;
+}  // namespace err
+
+namespace status {
+inline constexpr int kOk = 4700;
+inline constexpr int kHandshake = 4701;
+inline constexpr int kFileRejected = 4703;
+inline constexpr int kFileSkipped = 4707;
+inline constexpr int kTimeout = 4708;
+inline constexpr int kBadCheck = 4709;
+inline constexpr int kProtocolError = 4712;
+inline constexpr int kCancelRequested = 4713;
+inline constexpr int kEndOfFile = 4714;
+inline constexpr int kSequenceError = 4716;
+inline constexpr int kCarrierLost = 4717;
+inline constexpr int kKermitHeaderPending = 4725;
+inline constexpr int kKermitHeaderReady = 4726;
+inline constexpr int kKermitPacketReady = 4727;
+inline constexpr int kKermitDataPending = 4728;
+inline constexpr int kAborted = 4730;
+}  // namespace status
+
+std::string_view ErrorText(int code);
+std::string ErrorMessage(int code);
+int OsErrorCode(int errnum);
+
+}  // namespace qv

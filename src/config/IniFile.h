@@ -1,0 +1,34 @@
+#pragma once
+// A small INI file with the properties the settings rely on:
+//  - ReadString gives the value without the blanks around it, or `fallback` when the file,
+//    the section or the key does not exist; values are at most 2047 characters;
+//  - section and key names match without regard to letter case;
+//  - WriteString creates the file and the section when missing, replaces an existing key's
+//    value where it stands, adds a missing key at the end of its section and a missing section
+//    at the end of the file, and leaves every other line byte for byte as it was;
+//  - a write the file system refuses throws AppError("Unable to write to <path>"); what was
+//    written before stays written.
+// Each WriteString goes to disk at once. Values and names are bytes (cp1252 or the OS's path
+// bytes), never re-encoded. Thread: one thread at a time.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class IniFile {
+ public:
+  explicit IniFile(std::string path);
+
+  const std::string& Path() const { return path_; }
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Every key of a section, in file order, with its value (as ReadString would give it).
+  std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view section) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace qv

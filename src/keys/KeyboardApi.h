@@ -1,0 +1,35 @@
+#pragma once
+// The three platform calls the keystroke synthesizer needs, in the shape of the Windows calls
+// the product was first built on:
+//
+//   KeyEvent(vk, scan, flags)   one key event (keybd_event); flags: kKeyEventExtended, kKeyEventKeyUp
+//   MapVirtualKey(vk)           virtual key -> scan code (MapVirtualKeyA, MAPVK_VK_TO_VSC)
+//   VkKeyScan(c)                layout lookup (VkKeyScanA): virtual key in the low byte, shift
+//                               state in the high byte (1 Shift, 2 Ctrl, 4 Alt); -1 when no
+//                               key of the layout produces c
+//
+// Backends: X11 (XTest) on Linux, Win32 on Windows, and a recording one for tests.
+// Thread: UI thread only.
+#include <cstdint>
+
+namespace qv {
+
+inline constexpr uint32_t kKeyEventExtended = 1;
+inline constexpr uint32_t kKeyEventKeyUp = 2;
+
+inline constexpr uint16_t VK_RETURN = 13;
+inline constexpr uint16_t VK_SHIFT = 16;
+inline constexpr uint16_t VK_CONTROL = 17;
+inline constexpr uint16_t VK_MENU = 18;
+inline constexpr uint16_t VK_NUMPAD0 = 96;
+
+class KeyboardApi {
+ public:
+  virtual ~KeyboardApi() = default;
+
+  virtual void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) = 0;
+  virtual uint32_t MapVirtualKey(uint32_t vk) = 0;
+  virtual int16_t VkKeyScan(char c) = 0;
+};
+
+}  // namespace qv

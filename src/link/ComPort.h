@@ -1,0 +1,108 @@
+#pragma once
+// TComPort: the serial port the program talks to the terminal through.
+//
+//   ComNumber / Baud / DataBits / StopBits / Parity   line settings, written while closed
+//   SetOpen(true|false), Open()                       open with the stored settings, close
+//   SetHWFlowOptions / SetSWFlowOptions               flow control, applied to the open port
+//   ReadChar()                                        next character for the UI consumer
+//   CharsWaitingForUi()                               how many wait for the UI consumer
+//   SendText(text)                                    all characters queued, or none
+//   SendChar / SendBlock                              one character / a block, all or none
+//   DiscardInput()                                    drops what waits for the UI consumer
+//   OutputQueued()                                    characters queued, not yet sent
+//   SetOnTriggerAvail(fn)                             fn(count) on the UI thread when
+//                                                     characters wait for the UI consumer
+//   Engine()                                          the dispatcher operations for the
+//                                                     transfer engine (common/EnginePort.h)
+//   SetDevicePathResolver(fn)                         port number -> device path (DeviceMap)
+//
+// Fixed settings: receive and send queues of 4096 characters; with flow control the peer is
+// stopped when 3072 characters wait and released at 1024. DTR and RTS are off at open.
+//
+// Failures raise ECommException, and the operation then has no effect: opening fails with the
+// OS error as our code (-2 "File not found" for a missing device, -5 "File access denied" for
+// one denied or held by another program); ReadChar with nothing waiting -3007; SendText without
+// room -3006; any use of a closed port -2007.
+//
+// Every received character is seen by every consumer: the UI consumer (ReadChar, counted in
+// OnTriggerAvail) and the engine (Engine().ReadChar) each have a read position of their own.
+//
+// Thread: the owner uses it from the UI thread. Each open port runs one dispatcher thread that
+// waits on the device, fills the receive queue, runs the triggers and engine handlers and posts
+// OnTriggerAvail to the UiLoop. Characters not read during OnTriggerAvail stay waiting.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/EnginePort.h"
+
+namespace qv {
+
+class UiLoop;
+class Clock;
+
+enum HwFlowOption : uint8_t {
+  hwfUseDTR = 1 << 0,
+  hwfUseRTS = 1 << 1,
+  hwfRequireDSR = 1 << 2,
+  hwfRequireCTS = 1 << 3,
+};
+using HwFlowOptions = uint8_t;
+
+enum class SwFlowOption : uint8_t { swfNone, swfBoth };
+
+inline constexpr size_t kPortQueueSize = 4096;
+inline constexpr size_t kFlowStopAt = 3072;
+inline constexpr size_t kFlowResumeAt = 1024;
+
+class TComPort {
+ public:
+  // `ui` receives OnTriggerAvail; `clock` drives the timer triggers.
+  TComPort(UiLoop& ui, const Clock& clock);
+  ~TComPort();
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
+
+  void SetComNumber(uint16_t number);
+  uint16_t ComNumber() const;
+  void SetBaud(int32_t baud);
+  int32_t Baud() const;
+  void SetDataBits(uint16_t bits);
+  uint16_t DataBits() const;
+  void SetStopBits(uint16_t bits);
+  uint16_t StopBits() const;
+  void SetParity(Parity parity);
+  Parity GetParity() const;
+
+  void SetOpen(bool open);
+  bool Open() const;
+
+  void SetHWFlowOptions(HwFlowOptions options);
+  HwFlowOptions HWFlowOptions() const;
+  void SetSWFlowOptions(SwFlowOption option);
+  SwFlowOption SWFlowOptions() const;
+
+  uint8_t ReadChar();
+  size_t CharsWaitingForUi() const;
+  void SendText(std::string_view text);
+  void SendChar(uint8_t c);
+  void SendBlock(const void* data, size_t length);
+  void DiscardInput();
+  uint32_t OutputQueued() const;
+
+  void SetOnTriggerAvail(std::function<void(uint16_t count)> handler);
+
+  EnginePort& Engine();
+
+  // Port number -> device path. Without one, port n opens /dev/ttyS<n-1>.
+  void SetDevicePathResolver(std::function<std::string(uint16_t)> resolver);
+  std::string DevicePath() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qv
