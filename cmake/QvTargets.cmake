@@ -3,13 +3,15 @@ function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# One GoogleTest executable per subsystem, its cases registered with CTest when the tests run
-# (not at build time, so sanitizer builds never execute code during the build).
+# qv_add_test(name SOURCES ... LIBS ... [PROPERTIES ...]): one GoogleTest executable, linked to
+# the core libraries it names, its cases registered with CTest when the tests run (not at build
+# time, so sanitizer builds never execute code during the build).
 function(qv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qv_warnings(${name})
-  target_link_libraries(${name} PRIVATE qv_core qv_testsupport GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_testsupport GTest::gtest GTest::gmock
+                        GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${ARG_PROPERTIES})
 endfunction()
