@@ -8,6 +8,7 @@ qv_install_packages "${QV_BUILD_PACKAGES[@]}" "${QV_TEST_PACKAGES[@]}"
 
 cmake --preset default >/dev/null
 cmake --build --preset default
+(cd build && cpack -G DEB >/dev/null)
 
 # The keystroke and GUI tests need an X server of their own.
 source scripts/xvfb.sh
