@@ -1,0 +1,71 @@
+#include "app/AboutBox.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/AppIcon.h"
+#include "app/UserDialogs.h"
+
+namespace qv::app {
+
+TFAbout::TFAbout(std::function<std::string()> version, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      version_(std::move(version)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("About"));
+  setWindowIcon(AppIcon());
+  setFixedSize(397, 179);
+
+  auto* bevel1 = new QFrame(this);
+  bevel1->setObjectName(QStringLiteral("Bevel1"));
+  bevel1->setFrameShape(QFrame::Panel);
+  bevel1->setFrameShadow(QFrame::Sunken);
+  auto* image1 = new QLabel(bevel1);
+  image1->setObjectName(QStringLiteral("Image1"));
+  image1->setFixedSize(141, 143);
+  image1->setScaledContents(true);
+  image1->setPixmap(AppPicture());
+  auto* bevelLayout = new QVBoxLayout(bevel1);
+  bevelLayout->setContentsMargins(4, 4, 4, 4);
+  bevelLayout->addWidget(image1);
+
+  auto* pnAbout = new QWidget(this);
+  pnAbout->setObjectName(QStringLiteral("PnAbout"));
+  lbNameVer_ = new QLabel(QStringLiteral("NomeApp"), pnAbout);
+  lbNameVer_->setObjectName(QStringLiteral("LbNameVer"));
+  lbNameVer_->setFixedWidth(220);
+  lbNameVer_->setWordWrap(true);
+  QFont font = lbNameVer_->font();
+  font.setBold(true);
+  font.setUnderline(true);
+  lbNameVer_->setFont(font);
+  lbNameVer_->setStyleSheet(QStringLiteral("color: navy;"));
+  auto* panelLayout = new QVBoxLayout(pnAbout);
+  panelLayout->addWidget(lbNameVer_);
+  panelLayout->addStretch();
+
+  auto* btChiudi = new QPushButton(QStringLiteral("Ok"), this);
+  btChiudi->setObjectName(QStringLiteral("BtChiudi"));
+  btChiudi->setDefault(true);
+  connect(btChiudi, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(pnAbout, 1);
+  right->addWidget(btChiudi, 0, Qt::AlignRight);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(bevel1);
+  layout->addLayout(right);
+}
+
+void TFAbout::showEvent(QShowEvent* event) {
+  lbNameVer_->setText(kAppTitle + QStringLiteral(" Ver. ") +
+                      QString::fromStdString(version_()));
+  QDialog::showEvent(event);
+}
+
+}  // namespace qv::app

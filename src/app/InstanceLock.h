@@ -1,0 +1,36 @@
+#pragma once
+// The per-user single-instance lock, "Quorvane Mutex": an flock held on a file for the whole
+// life of the process. The kernel drops an flock when its holder dies, so a crash never leaves
+// a stale lock behind and the next start is never refused by mistake.
+//
+//   InstanceLock::DefaultPath()   $XDG_RUNTIME_DIR/Quorvane Mutex.lock, or, without a usable
+//                                 runtime folder, /tmp/quorvane-<uid>/Quorvane Mutex.lock
+//   InstanceLock(path)            tries to take the lock at once, never waits
+//   State()                       what the attempt found (below)
+//
+// Only kAlreadyRunning means another instance: a lock that cannot be made at all (no folder,
+// a folder not ours) lets the program go on, as a start must not fail over a marker.
+// Thread: any; the lock belongs to the process, not to a thread.
+#include <string>
+
+namespace qv::app {
+
+enum class InstanceState { kFirst, kAlreadyRunning, kUnchecked };
+
+class InstanceLock {
+ public:
+  static std::string DefaultPath();
+
+  explicit InstanceLock(const std::string& path);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  InstanceState State() const { return state_; }
+
+ private:
+  int fd_ = -1;
+  InstanceState state_ = InstanceState::kUnchecked;
+};
+
+}  // namespace qv::app
