@@ -41,6 +41,14 @@ constexpr std::array kTable{
     CodeText{err::kCarrierLost, "Aborting due to carrier loss"},
     CodeText{err::kNotSupported, "Function not supported by protocol"},
     CodeText{err::kProtocolAborted, "Protocol aborted"},
+    CodeText{err::kKeyboardNoDisplay,
+             "Tastiera non disponibile: nessun display X11 (DISPLAY non impostato)"},
+    CodeText{err::kKeyboardDisplayUnavailable,
+             "Tastiera non disponibile: impossibile aprire il display X11"},
+    CodeText{err::kKeyboardNoXTest,
+             "Tastiera non disponibile: manca l'estensione XTest sul display X11"},
+    CodeText{err::kKeyboardNoXkb,
+             "Tastiera non disponibile: manca l'estensione XKB sul display X11"},
     // Protocol status texts. Codes of this range without an entry have an empty text.
     CodeText{status::kOk, "OK"},
     CodeText{status::kHandshake, "Protocol handshaking in progress"},
@@ -89,6 +97,14 @@ int OsErrorCode(int errnum) {
     if (os == errnum) return ours;
   }
   return -(err::kOsErrorBase + errnum);
+}
+
+std::string InvalidIntegerMessage(std::string_view text) {
+  return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+std::string WriteRefusedMessage(std::string_view path) {
+  return "Unable to write to " + std::string(path);
 }
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 //   ErrorText(code)     the table text of a code, empty when the table has none
 //   ErrorMessage(code)  the text shown to the user: the table text, else the OS text
 //   OsErrorCode(errno)  an OS error number turned into our (negative) code
+//   InvalidIntegerMessage(text)  the settings load's conversion failure for `text`
+//   WriteRefusedMessage(path)    the settings save's failure to write the file at `path`
 //
 // Every code and every text lives in ErrorCodes.cpp, and nowhere else.
 #include <string>
@@ -40,6 +42,11 @@ inline constexpr int kWindowTableFull = -6013;
 inline constexpr int kCarrierLost = -6014;
 inline constexpr int kNotSupported = -6015;
 inline constexpr int kProtocolAborted = -6016;
+// No keyboard to type into: the desktop has no X display, or one without the extensions.
+inline constexpr int kKeyboardNoDisplay = -7001;
+inline constexpr int kKeyboardDisplayUnavailable = -7002;
+inline constexpr int kKeyboardNoXTest = -7003;
+inline constexpr int kKeyboardNoXkb = -7004;
 
 // OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
 inline constexpr int kOsErrorBase = 10000;
@@ -67,5 +74,7 @@ inline constexpr int kAborted = 4730;
 std::string_view ErrorText(int code);
 std::string ErrorMessage(int code);
 int OsErrorCode(int errnum);
+std::string InvalidIntegerMessage(std::string_view text);
+std::string WriteRefusedMessage(std::string_view path);
 
 }  // namespace qv

@@ -1,0 +1,259 @@
+#include "config/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "common/ErrorCodes.h"
+#include "common/Errors.h"
+
+namespace qv {
+namespace {
+
+constexpr size_t kMaxValueLength = 2047;
+
+// One line of the file: its text without the line end, and the line end itself ("\r\n", "\n",
+// or nothing for a last line without one).
+struct Line {
+  std::string_view text;
+  std::string_view eol;
+};
+
+enum class LineKind { Section, Entry, Other };
+
+// What a line means to the reader. `name` is the section name or the key, trimmed; for an
+// entry, `valueStart` is the offset of the value text within the line.
+struct Parsed {
+  LineKind kind = LineKind::Other;
+  std::string_view name;
+  size_t valueStart = 0;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::vector<Line> SplitLines(std::string_view bytes) {
+  std::vector<Line> lines;
+  while (!bytes.empty()) {
+    const size_t nl = bytes.find('\n');
+    if (nl == std::string_view::npos) {
+      lines.push_back({bytes, {}});
+      break;
+    }
+    const size_t textEnd = (nl > 0 && bytes[nl - 1] == '\r') ? nl - 1 : nl;
+    lines.push_back({bytes.substr(0, textEnd), bytes.substr(textEnd, nl + 1 - textEnd)});
+    bytes.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+// "[name]" is a section header; "key=value" an entry; lines starting with ";" are comments.
+// Anything else (blank lines, junk) is kept but means nothing.
+Parsed Parse(std::string_view line) {
+  const std::string_view body = Trim(line);
+  if (body.empty() || body.front() == ';') return {};
+  if (body.front() == '[') {
+    const size_t close = body.find(']');
+    if (close == std::string_view::npos) return {};
+    return {LineKind::Section, Trim(body.substr(1, close - 1)), 0};
+  }
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {};
+  return {LineKind::Entry, Trim(line.substr(0, eq)), eq + 1};
+}
+
+// The file's bytes; nothing when it does not exist or is not a readable regular file (a FIFO
+// or a device must never block or flood the reader).
+std::optional<std::string> ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bytes.emplace();
+    char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        bytes->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        bytes.reset();
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Replaces the file's content in place, so that its owner, mode and links stay as they are.
+// Errors from close count too: that is where a full disk may first show.
+bool WriteFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ok = false;
+    }
+  }
+  return (::close(fd) == 0) && ok;
+}
+
+// The lines of the first section called `section`: [first, last) indexes the lines after its
+// header; `found` is false when there is no such section.
+struct SectionSpan {
+  bool found = false;
+  size_t header = 0;
+  size_t first = 0;
+  size_t last = 0;
+};
+
+SectionSpan FindSection(const std::vector<Line>& lines, std::string_view section) {
+  SectionSpan span;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Parsed p = Parse(lines[i].text);
+    if (p.kind != LineKind::Section) continue;
+    if (span.found) {
+      span.last = i;
+      return span;
+    }
+    if (SameName(p.name, section)) span = {true, i, i + 1, lines.size()};
+  }
+  return span;
+}
+
+std::string ValueOf(std::string_view line, const Parsed& p) {
+  return std::string(Trim(line.substr(p.valueStart)).substr(0, kMaxValueLength));
+}
+
+// The line end new lines get: the one the file already uses, else "\n".
+std::string_view FileEol(const std::vector<Line>& lines) {
+  for (const Line& line : lines) {
+    if (!line.eol.empty()) return line.eol;
+  }
+  return "\n";
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  const std::optional<std::string> bytes = ReadFile(path_);
+  if (!bytes) return std::string(fallback);
+  const std::vector<Line> lines = SplitLines(*bytes);
+  const SectionSpan span = FindSection(lines, section);
+  for (size_t i = span.first; span.found && i < span.last; ++i) {
+    const Parsed p = Parse(lines[i].text);
+    if (p.kind == LineKind::Entry && SameName(p.name, key)) return ValueOf(lines[i].text, p);
+  }
+  return std::string(fallback);
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(
+    std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const std::optional<std::string> bytes = ReadFile(path_);
+  if (!bytes) return entries;
+  const std::vector<Line> lines = SplitLines(*bytes);
+  const SectionSpan span = FindSection(lines, section);
+  for (size_t i = span.first; span.found && i < span.last; ++i) {
+    const Parsed p = Parse(lines[i].text);
+    if (p.kind != LineKind::Entry) continue;
+    // A repeated key reads as its first occurrence, as ReadString does.
+    const bool seen = std::ranges::any_of(
+        entries, [&](const auto& entry) { return SameName(entry.first, p.name); });
+    if (!seen) entries.emplace_back(std::string(p.name), ValueOf(lines[i].text, p));
+  }
+  return entries;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key,
+                          std::string_view value) {
+  // A value is one line: a line break in it would add keys or sections of its own.
+  value = value.substr(0, value.find_first_of("\r\n"));
+
+  std::string old;
+  if (::access(path_.c_str(), F_OK) == 0) {
+    std::optional<std::string> bytes = ReadFile(path_);
+    if (!bytes) throw AppError(WriteRefusedMessage(path_));
+    old = std::move(*bytes);
+  }
+  const std::vector<Line> lines = SplitLines(old);
+  const std::string_view eol = FileEol(lines);
+  const std::string entry = std::string(key) + "=" + std::string(value);
+
+  std::string out;
+  out.reserve(old.size() + entry.size() + section.size() + 8);
+  auto emit = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      out += lines[i].text;
+      out += lines[i].eol;
+    }
+  };
+  // Ends the output with a line end, for a last line that had none.
+  auto closeLine = [&] {
+    if (!out.empty() && out.back() != '\n') out += eol;
+  };
+
+  const SectionSpan span = FindSection(lines, section);
+  if (!span.found) {
+    emit(0, lines.size());
+    closeLine();
+    out.append("[").append(section).append("]").append(eol);
+    out.append(entry).append(eol);
+  } else {
+    // The key's line, or else the last line of the section that carries anything: a new key
+    // goes right after it, before the blank lines and comments that lead to the next section.
+    size_t anchor = span.header;
+    std::optional<size_t> existing;
+    for (size_t i = span.first; i < span.last && !existing; ++i) {
+      const Parsed p = Parse(lines[i].text);
+      if (p.kind == LineKind::Entry && SameName(p.name, key)) existing = i;
+      const std::string_view body = Trim(lines[i].text);
+      if (!body.empty() && body.front() != ';') anchor = i;
+    }
+    if (existing) {
+      const Line& line = lines[*existing];
+      const Parsed p = Parse(line.text);
+      // Keep the key as written and the blanks after "="; only the value changes.
+      size_t keep = p.valueStart;
+      while (keep < line.text.size() && IsBlank(line.text[keep])) ++keep;
+      emit(0, *existing);
+      out.append(line.text.substr(0, keep)).append(value).append(line.eol);
+      emit(*existing + 1, lines.size());
+    } else {
+      emit(0, anchor + 1);
+      closeLine();
+      out.append(entry).append(eol);
+      emit(anchor + 1, lines.size());
+    }
+  }
+
+  if (!WriteFile(path_, out)) throw AppError(WriteRefusedMessage(path_));
+}
+
+}  // namespace qv

@@ -1,0 +1,188 @@
+#include "config/SettingsFile.h"
+
+#include <array>
+#include <optional>
+#include <variant>
+
+#include "common/ErrorCodes.h"
+#include "common/Errors.h"
+#include "config/ConfigPath.h"
+#include "config/IniFile.h"
+#include "config/IntegerText.h"
+
+namespace qv {
+namespace {
+
+// What the read returns for a key that is not there.
+constexpr std::string_view kAbsent = "ERROR";
+
+using Field = std::variant<uint16_t AppSettings::*, int16_t AppSettings::*, int32_t AppSettings::*,
+                           std::string AppSettings::*>;
+
+// Default of a text key; the two paths depend on where the executable is.
+enum class TextDefault { Empty, DataFile, ExecutableFolder };
+
+// How the settings dialog takes part in a key's load and save.
+enum class DialogRole {
+  Record,  // loaded into the record; saved from it (the option groups keep it current)
+  Option,  // loaded text only selects an option; saved from the selected option's caption
+  Edit,    // loaded into the record; saved from the edit's text
+  Check,   // loaded, then sets the check box (whose handler keeps the field current)
+  Spin,    // loaded, then sets the spin field; saved from the spin field
+};
+
+struct SettingKey {
+  std::string_view section;
+  std::string_view key;
+  Field field;
+  int32_t loadDefault = 0;
+  int32_t dialogDefault = 0;
+  TextDefault textDefault = TextDefault::Empty;
+  DialogRole role = DialogRole::Record;
+  std::optional<Control> control;
+};
+
+constexpr std::string_view kPort = "Port Configuration";
+constexpr std::string_view kFile = "File Configuration";
+constexpr std::string_view kModality = "Modality";
+constexpr std::string_view kDelay = "Delay Emulation";
+constexpr std::string_view kTerminal = "Terminal Configuration";
+constexpr std::string_view kReplace = "Optional Replacement";
+
+using S = AppSettings;
+using R = DialogRole;
+using C = Control;
+using T = TextDefault;
+
+// The file, in the order it is read and written.
+//  section      key                field                load  dialog  text default  dialog role
+const std::array<SettingKey, 29> kKeys{{
+    {kPort, "Porta", &S::Porta, 10, 10, T::Empty, R::Record, {}},
+    {kPort, "BaudRate", &S::BaudRate, 1200, 1200, T::Empty, R::Record, {}},
+    {kPort, "Parity", &S::Parity, 4, 4, T::Empty, R::Record, {}},
+    {kPort, "DataBits", &S::DataBits, 7, 7, T::Empty, R::Record, {}},
+    {kPort, "StopBits", &S::StopBits, 2, 2, T::Empty, R::Record, {}},
+    {kPort, "ControlloFlusso", &S::ControlloFlusso, 0, 0, T::Empty, R::Option, C::GpFlusso},
+    {kFile, "NomeFile", &S::NomeFile, 0, 0, T::DataFile, R::Edit, C::EdNomeFile},
+    {kFile, "NomeCartella", &S::NomeCartella, 0, 0, T::ExecutableFolder, R::Edit,
+     C::EdNomeCartella},
+    {kFile, "Overwrite", &S::Overwrite, 0, 0, T::Empty, R::Check, C::CkSovrascrivi},
+    {kModality, "Modo", &S::Modo, 0, 0, T::Empty, R::Option, C::GpModalita},
+    {kDelay, "Intercar", &S::Intercar, 0, 0, T::Empty, R::Spin, C::SpRitardoIntercar},
+    {kDelay, "Record", &S::Record, 0, 0, T::Empty, R::Spin, C::SpRitardorecord},
+    {kDelay, "OgniXcar", &S::OgniXcar, 0, 2500, T::Empty, R::Spin, C::SpRitardoOgni},
+    {kTerminal, "Preamble1", &S::Preamble1, -1, -1, T::Empty, R::Spin, C::spPre1},
+    {kTerminal, "Preamble2", &S::Preamble2, -1, -1, T::Empty, R::Spin, C::spPre2},
+    {kTerminal, "Preamble3", &S::Preamble3, -1, -1, T::Empty, R::Spin, C::spPre3},
+    {kTerminal, "Postamble1", &S::Postamble1, -1, -1, T::Empty, R::Spin, C::spPost1},
+    {kTerminal, "Postamble2", &S::Postamble2, -1, -1, T::Empty, R::Spin, C::spPost2},
+    {kTerminal, "Postamble3", &S::Postamble3, -1, -1, T::Empty, R::Spin, C::spPost3},
+    {kReplace, "Character1", &S::Character1, -1, -1, T::Empty, R::Spin, C::SpDaSostituire1},
+    {kReplace, "Character2", &S::Character2, -1, -1, T::Empty, R::Spin, C::SpDaSostituire2},
+    {kReplace, "Character3", &S::Character3, -1, -1, T::Empty, R::Spin, C::SpDaSostituire3},
+    {kReplace, "Character4", &S::Character4, -1, -1, T::Empty, R::Spin, C::SpDaSostituire4},
+    {kReplace, "Character5", &S::Character5, -1, -1, T::Empty, R::Spin, C::SpDaSostituire5},
+    {kReplace, "Substitute1", &S::Substitute1, -1, -1, T::Empty, R::Spin, C::SpSostituito1},
+    {kReplace, "Substitute2", &S::Substitute2, -1, -1, T::Empty, R::Spin, C::SpSostituito2},
+    {kReplace, "Substitute3", &S::Substitute3, -1, -1, T::Empty, R::Spin, C::SpSostituito3},
+    {kReplace, "Substitute4", &S::Substitute4, -1, -1, T::Empty, R::Spin, C::SpSostituito4},
+    {kReplace, "Substitute5", &S::Substitute5, -1, -1, T::Empty, R::Spin, C::SpSostituito5},
+}};
+
+bool IsText(const SettingKey& k) { return std::holds_alternative<std::string S::*>(k.field); }
+
+std::string& TextField(AppSettings& s, const SettingKey& k) {
+  return s.*std::get<std::string S::*>(k.field);
+}
+
+// Stores a number in a numeric field; 16-bit fields keep the low 16 bits.
+void StoreNumber(AppSettings& s, const SettingKey& k, int32_t value) {
+  std::visit(
+      [&](auto member) {
+        using Member = std::remove_reference_t<decltype(s.*member)>;
+        if constexpr (std::is_integral_v<Member>) s.*member = static_cast<Member>(value);
+      },
+      k.field);
+}
+
+int32_t NumberField(const AppSettings& s, const SettingKey& k) {
+  return std::visit(
+      [&](auto member) -> int32_t {
+        using Member = std::remove_cvref_t<decltype(s.*member)>;
+        if constexpr (std::is_integral_v<Member>) {
+          return s.*member;
+        } else {
+          return 0;
+        }
+      },
+      k.field);
+}
+
+std::string DefaultText(const SettingKey& k, const std::string& executablePath) {
+  switch (k.textDefault) {
+    case TextDefault::Empty:
+      return {};
+    case TextDefault::DataFile:
+      return DefaultDataFile(executablePath);
+    case TextDefault::ExecutableFolder:
+      return FolderOf(executablePath);
+  }
+  return {};
+}
+
+// Both loads. `controls` is the dialog's, or null for the main window's load.
+void Load(AppSettings& s, const std::string& executablePath, SettingsDialogControls* controls) {
+  s.ConfigFilePath = ConfigPathForExecutable(executablePath);
+  const IniFile ini(s.ConfigFilePath);
+  for (const SettingKey& k : kKeys) {
+    const std::string text = ini.ReadString(k.section, k.key, kAbsent);
+    const bool absent = text == kAbsent;
+    if (absent && k.field == Field(&S::Porta)) s.PortSettingsMissing = true;
+
+    if (IsText(k)) {
+      const std::string value = absent ? DefaultText(k, executablePath) : text;
+      if (controls && k.role == DialogRole::Option) {
+        controls->SelectOption(*k.control, value);
+      } else {
+        TextField(s, k) = value;
+      }
+      continue;
+    }
+
+    std::optional<int32_t> number = absent ? (controls ? k.dialogDefault : k.loadDefault)
+                                           : ParseInt32(text);
+    if (!number) throw AppError(InvalidIntegerMessage(text));
+    StoreNumber(s, k, *number);
+    if (!controls) continue;
+    if (k.role == DialogRole::Check) controls->SetTicked(*k.control, NumberField(s, k) != 0);
+    if (k.role == DialogRole::Spin) controls->SetSpinValue(*k.control, NumberField(s, k));
+  }
+}
+
+}  // namespace
+
+void LoadSettings(AppSettings& settings, const std::string& executablePath) {
+  Load(settings, executablePath, nullptr);
+}
+
+void LoadDialogSettings(AppSettings& settings, const std::string& executablePath,
+                        SettingsDialogControls& controls) {
+  Load(settings, executablePath, &controls);
+}
+
+void SaveSettings(AppSettings& s, SettingsDialogControls& controls) {
+  for (const SettingKey& k : kKeys) {
+    if (k.role == DialogRole::Edit) TextField(s, k) = controls.EditText(*k.control);
+  }
+  IniFile ini(s.ConfigFilePath);
+  for (const SettingKey& k : kKeys) {
+    if (k.role == DialogRole::Option) {
+      if (auto caption = controls.SelectedOption(*k.control)) TextField(s, k) = *caption;
+    }
+    if (k.role == DialogRole::Spin) StoreNumber(s, k, controls.SpinValue(*k.control));
+    ini.WriteString(k.section, k.key,
+                    IsText(k) ? TextField(s, k) : std::to_string(NumberField(s, k)));
+  }
+}
+
+}  // namespace qv

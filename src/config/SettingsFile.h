@@ -1,0 +1,31 @@
+#pragma once
+// Loading and saving AppSettings: the configuration file beside the executable, six sections,
+// 29 keys, read and written in one fixed order.
+//
+//   LoadSettings(s, exe)               the main window's load: every key into `s`, defaults for
+//                                      absent keys ("Porta" absent sets PortSettingsMissing)
+//   LoadDialogSettings(s, exe, ctl)    the settings dialog's load: the same, except that the
+//                                      flow control and mode only select options in `ctl`,
+//                                      "OgniXcar" defaults to 2500, and the check box and spin
+//                                      fields are set from each field as it is loaded
+//   SaveSettings(s, ctl)               the dialog's save: edits, selected options and spin
+//                                      fields into `s`, then all 29 keys to s.ConfigFilePath
+//
+// A key whose value reads "ERROR" counts as absent. A numeric value that is not an integer
+// stops the load with AppError("'<text>' is not a valid integer value"): the keys before it
+// hold their new values, that key and the ones after it keep the old. A refused write stops
+// the save with AppError("Unable to write to <path>"); the keys before it stay written.
+// Thread: UI thread only (the record has no lock).
+#include <string>
+
+#include "config/AppSettings.h"
+#include "config/DialogControls.h"
+
+namespace qv {
+
+void LoadSettings(AppSettings& settings, const std::string& executablePath);
+void LoadDialogSettings(AppSettings& settings, const std::string& executablePath,
+                        SettingsDialogControls& controls);
+void SaveSettings(AppSettings& settings, SettingsDialogControls& controls);
+
+}  // namespace qv
