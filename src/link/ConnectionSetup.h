@@ -1,0 +1,31 @@
+#pragma once
+// Opening and closing the port to the terminal with the settings' line parameters, reported in
+// the status log (and, on failure, in a message box).
+//
+//   OpenConnection(port, settings, ui, devRoot)   closes an open port, sets the line, empties
+//                                                 both logs, waits 1000 ms, opens, logs the
+//                                                 outcome and applies the flow control
+//   CloseConnection(port, settings, ui)           closes an open port and logs it; else nothing
+//   ParityWord(code)                              "NONE", "EVEN", "MARK", "ODD", "SPACE", or ""
+//
+// Callers that need the outcome look at port.Open() afterwards. A refused open (ECommException)
+// is reported here; any other failure propagates to the event's error box. On a missing device
+// or a refused one, one more status line says what to look at: the serial devices that do
+// exist under `devRoot`, or the permissions that open the device to the user.
+// Thread: UI thread (the 1000 ms wait blocks it).
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace qv {
+
+struct AppSettings;
+class UiServices;
+class TComPort;
+
+std::string_view ParityWord(uint16_t code);
+void OpenConnection(TComPort& port, const AppSettings& settings, UiServices& ui,
+                    const std::filesystem::path& devRoot = "/dev");
+void CloseConnection(TComPort& port, const AppSettings& settings, UiServices& ui);
+
+}  // namespace qv

@@ -1,0 +1,177 @@
+#include "link/LineProtocol.h"
+
+#include <chrono>
+
+#include "common/Errors.h"
+#include "common/UiServices.h"
+#include "link/NumberText.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kLengthMarker = "@1";
+constexpr std::string_view kDataMarker = "@2";
+constexpr std::string_view kChecksumMarker = "@3";
+
+constexpr auto kUploadDelay = std::chrono::milliseconds(2000);
+
+// The text after the first occurrence of `marker`, if it occurs.
+bool FieldAfter(std::string_view content, std::string_view marker, std::string_view& field) {
+  const size_t at = content.find(marker);
+  if (at == std::string_view::npos) return false;
+  field = content.substr(at + marker.size());
+  return true;
+}
+
+}  // namespace
+
+double ComputeChecksum(std::string_view text) {
+  double sum = 0;
+  for (char c : text) sum += static_cast<uint8_t>(c);
+  return sum;
+}
+
+std::string ShowCodes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 33 || byte > 122) {
+      out += '{' + std::to_string(byte) + '}';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+LineProtocol::LineProtocol(LineHooks& hooks, UiServices& ui) : hooks_(hooks), ui_(ui) {}
+
+//  state    | character     | action                                             | next
+//  ---------+---------------+----------------------------------------------------+--------
+//  outside  | STX           | empty the buffer                                   | inside
+//  outside  | ETX           | reply "?"                                          | outside
+//  outside  | EOT           | reply "?", discard input, wait 2000 ms, upload,    | outside
+//           |               | end the event                                      |
+//  outside  | ESC, other    | none (never processed, so not kept)                | outside
+//  inside   | STX           | empty the buffer                                   | inside
+//  inside   | ETX           | process the message                                | outside
+//  inside   | ESC           | none, buffer kept                                  | outside
+//  inside   | EOT, other    | append                                             | inside
+LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
+  if (!InMessage_) {
+    switch (c) {
+      case kSTX:
+        StartMessage();
+        break;
+      case kETX:
+        hooks_.SendText("?");
+        break;
+      case kEOT:
+        EndOfTransmission();
+        return Next::kEndEvent;
+      default:
+        break;
+    }
+    return Next::kGoOn;
+  }
+  switch (c) {
+    case kSTX:
+      StartMessage();
+      break;
+    case kETX:
+      InMessage_ = false;
+      ProcessMessage();
+      break;
+    case kESC:
+      InMessage_ = false;
+      break;
+    default:
+      Append(c);
+      break;
+  }
+  return Next::kGoOn;
+}
+
+void LineProtocol::StartMessage() {
+  InMessage_ = true;
+  MessageBuffer_.clear();
+  messageLength_ = 0;
+}
+
+void LineProtocol::Append(uint8_t c) {
+  ++messageLength_;
+  if (MessageBuffer_.size() < kMaxMessageBytes) MessageBuffer_ += static_cast<char>(c);
+}
+
+void LineProtocol::EndOfTransmission() {
+  hooks_.SendText("?");
+  // Whatever the terminal sent after its EOT belongs to no message: it is dropped unread.
+  hooks_.DiscardInput();
+  ui_.Sleep(kUploadDelay);
+  hooks_.SendFilesToTerminal();
+}
+
+void LineProtocol::ProcessMessage() {
+  if (messageLength_ > MessageBuffer_.size()) {
+    RefuseOversized();
+    return;
+  }
+  // The three tests run in this order on the whole content; one content may pass several.
+  const std::string_view content = MessageBuffer_;
+  std::string_view field;
+  if (FieldAfter(content, kLengthMarker, field)) {
+    ReceivedChecksum_ = 0;
+    const auto length = ParseNumber(field);
+    if (!length) {
+      throw AppError("'" + std::string(field) + "' is not a valid floating point value");
+    }
+    DeclaredLength_ = *length;
+    ui_.LogStatus(" Dati in Arrivo " + std::string(field) + " Caratteri");
+  }
+  if (FieldAfter(content, kChecksumMarker, field)) {
+    ReceivedChecksum_ = ParseNumber(field).value_or(0);
+    ui_.LogStatus(" Valore checksum ricevuto = " + FormatGeneral(ReceivedChecksum_));
+  }
+  if (!FieldAfter(content, kDataMarker, field)) {
+    hooks_.DeliverReaderString(content);
+    return;
+  }
+  CheckData(field);
+}
+
+void LineProtocol::CheckData(std::string_view data) {
+  ComputedChecksum_ = ReceivedChecksum_ != 0 ? ComputeChecksum(data) : 0;
+  // Logged before the checks, so that rejected data shows too.
+  ui_.LogData(ui_.AsciiViewTicked() ? ShowCodes(data) : std::string(data));
+  if (static_cast<double>(data.size()) != DeclaredLength_) {
+    hooks_.SendText("k");
+    ui_.LogStatus(" Errore Nei Dati Arrivati (" + std::to_string(data.size()) + ")");
+    return;
+  }
+  if (ReceivedChecksum_ != ComputedChecksum_) {
+    hooks_.SendText("k");
+    ui_.LogStatus(" Errore calcolo checksum (" + FormatGeneral(ComputedChecksum_) + ")");
+    return;
+  }
+  hooks_.SendText("o");
+  ui_.LogStatus(" Dati Arrivati Correttamente");
+  hooks_.DeliverData(data);
+}
+
+// A message longer than the receiver keeps cannot be checked or delivered whole. A data
+// message is refused as a length error, with its true size, so the terminal sees "k" and
+// nothing partial is ever stored; any other content is dropped.
+void LineProtocol::RefuseOversized() {
+  const size_t marker = MessageBuffer_.find(kDataMarker);
+  if (marker != std::string::npos) {
+    hooks_.SendText("k");
+    ui_.LogStatus(" Errore Nei Dati Arrivati (" +
+                  std::to_string(messageLength_ - marker - kDataMarker.size()) + ")");
+    return;
+  }
+  ui_.LogStatus(" Messaggio troppo lungo scartato (" + std::to_string(messageLength_) +
+                " caratteri)");
+}
+
+}  // namespace qv

@@ -1,0 +1,85 @@
+#pragma once
+// The terminal's line protocol: a per-character receiver that frames messages (STX ... ETX),
+// reads their "@1" length, "@3" checksum and "@2" data fields, checks data against them,
+// answers "o", "k" or "?", writes the logs and hands its results on. It does no I/O itself:
+// the port and the hand-offs are reached through LineHooks, the logs through UiServices.
+//
+//   LineProtocol(hooks, ui)     a receiver in its initial state (outside a message, all 0)
+//   OnChar(c)                   applies the character rules to c; kEndEvent when the event's
+//                               handling must stop here (after an end of transmission)
+//   ComputeChecksum(text)       sum of the byte values, no modulus
+//   ShowCodes(text)             bytes below 33 or above 122 written as "{value}"
+//
+// Failures (a malformed length field, a refused reply, a failed hand-off) are exceptions; they
+// end the handling of the port event, and the receiver is left as the rules had made it.
+//
+// Memory stays bounded whatever the line sends: characters outside a message are never
+// processed (only STX, which empties the buffer, starts a message), so they are not kept; and
+// a message keeps at most kMaxMessageBytes. A longer one is refused at its ETX: a data message
+// gets "k" and the length error line, anything else is dropped with a status line.
+//
+// Thread: UI thread only, one event at a time.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+class UiServices;
+
+inline constexpr uint8_t kSTX = 2;
+inline constexpr uint8_t kETX = 3;
+inline constexpr uint8_t kEOT = 4;
+inline constexpr uint8_t kESC = 27;
+
+inline constexpr size_t kMaxMessageBytes = 1 << 20;
+
+// What the receiver asks of its owner. Each call returns when its work is done.
+class LineHooks {
+ public:
+  virtual ~LineHooks() = default;
+  virtual void SendText(std::string_view reply) = 0;                   // the port's SendText
+  virtual void DiscardInput() = 0;                                     // drop waiting input
+  virtual void DeliverData(std::string_view data) = 0;                 // an accepted data field
+  virtual void DeliverReaderString(std::string_view content) = 0;      // content without "@2"
+  virtual void SendFilesToTerminal() = 0;                              // the upload
+};
+
+double ComputeChecksum(std::string_view text);
+std::string ShowCodes(std::string_view text);
+
+class LineProtocol {
+ public:
+  enum class Next { kGoOn, kEndEvent };
+
+  LineProtocol(LineHooks& hooks, UiServices& ui);
+
+  Next OnChar(uint8_t c);
+
+  bool InMessage() const { return InMessage_; }
+  const std::string& MessageBuffer() const { return MessageBuffer_; }
+  double DeclaredLength() const { return DeclaredLength_; }
+  double ReceivedChecksum() const { return ReceivedChecksum_; }
+  double ComputedChecksum() const { return ComputedChecksum_; }
+
+ private:
+  void StartMessage();
+  void Append(uint8_t c);
+  void EndOfTransmission();
+  void ProcessMessage();
+  void RefuseOversized();
+  void CheckData(std::string_view data);
+
+  LineHooks& hooks_;
+  UiServices& ui_;
+
+  bool InMessage_ = false;
+  std::string MessageBuffer_;
+  uint64_t messageLength_ = 0;  // characters since STX, kept or not
+  double DeclaredLength_ = 0;
+  double ReceivedChecksum_ = 0;
+  double ComputedChecksum_ = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,154 @@
+#include "link/RecordDelivery.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+
+#include "common/ErrorCodes.h"
+#include "common/Errors.h"
+#include "common/UiServices.h"
+#include "config/AppSettings.h"
+#include "keys/Keystrokes.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kNotTyped = " Record non digitato: tastiera non disponibile";
+constexpr int kEveryXPauseMs = 1000;
+
+void AppendCode(std::string& out, int16_t code) {
+  if (code >= 0) out += static_cast<char>(code);
+}
+
+// The OS's reason for the last failure, with the file it concerns.
+[[noreturn]] void RaiseWriteError(const std::string& path) {
+  throw AppError(ErrorMessage(OsErrorCode(errno)) + " (" + path + ")");
+}
+
+}  // namespace
+
+std::string SubstituteChars(const AppSettings& s, std::string_view record) {
+  const std::array<std::pair<int16_t, int16_t>, 5> pairs{{{s.Character1, s.Substitute1},
+                                                          {s.Character2, s.Substitute2},
+                                                          {s.Character3, s.Substitute3},
+                                                          {s.Character4, s.Substitute4},
+                                                          {s.Character5, s.Substitute5}}};
+  std::string out;
+  out.reserve(record.size());
+  for (char c : record) {
+    const auto byte = static_cast<uint8_t>(c);
+    const auto pair = std::find_if(pairs.begin(), pairs.end(),
+                                   [&](const auto& p) { return p.first >= 0 && p.first == byte; });
+    if (pair == pairs.end()) {
+      out += c;
+    } else {
+      AppendCode(out, pair->second);  // a negative substitute drops the character
+    }
+  }
+  return out;
+}
+
+std::string DecorateReaderString(const AppSettings& s, std::string_view content) {
+  std::string out;
+  AppendCode(out, s.Preamble1);
+  AppendCode(out, s.Preamble2);
+  AppendCode(out, s.Preamble3);
+  out += content;
+  AppendCode(out, s.Postamble1);
+  AppendCode(out, s.Postamble2);
+  AppendCode(out, s.Postamble3);
+  return out;
+}
+
+void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view record) {
+  const std::string& path = settings.NomeFile;
+  if (path.empty()) return;
+  // Appending to a missing file creates it, which is what replacing would do too.
+  const int mode = settings.Overwrite == 0 ? O_APPEND : O_TRUNC;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+  if (fd < 0) {
+    ui.MessageBox("Errore in fase di scrittura file (" + path +
+                  ") Controllare correttezza percorso");
+    return;
+  }
+  // Written straight to the file, so nothing waits in a buffer: the close is the flush.
+  size_t done = 0;
+  while (done < record.size()) {
+    const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      RaiseWriteError(path);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) RaiseWriteError(path);
+}
+
+RecordDelivery::RecordDelivery(const AppSettings& settings, UiServices& ui,
+                               KeyboardApi* keyboard, std::string keyboardError)
+    : settings_(settings),
+      ui_(ui),
+      keyboard_(keyboard),
+      keyboardError_(std::move(keyboardError)) {}
+
+void RecordDelivery::DeliverData(std::string_view data) {
+  if (settings_.Modo == kModeKR418) {
+    WriteDataFile(settings_, ui_, SubstituteChars(settings_, data));
+  } else if (settings_.Modo == kModeKeyboard) {
+    TypeRecord(SubstituteChars(settings_, data));
+  }
+}
+
+void RecordDelivery::DeliverReaderString(std::string_view content) {
+  if (settings_.Modo != kModeReader) return;
+  const std::string text = DecorateReaderString(settings_, content);
+  ui_.LogData(text);
+  TypeReaderString(text);
+}
+
+void RecordDelivery::TypeRecord(std::string_view record) {
+  if (!KeyboardReady()) return;
+  const int every = settings_.OgniXcar;
+  for (size_t i = 1; i <= record.size(); ++i) {
+    const char c = record[i - 1];
+    if (c == '\r') Pause(settings_.Record);
+    if (every != 0 && i % static_cast<size_t>(every < 0 ? -every : every) == 0) {
+      Pause(kEveryXPauseMs);
+    }
+    TypeChar(c);
+    Pause(settings_.Intercar);
+  }
+}
+
+void RecordDelivery::TypeReaderString(std::string_view text) {
+  if (!KeyboardReady()) return;
+  for (char c : text) {
+    TypeChar(c);
+    Pause(settings_.Intercar);
+  }
+}
+
+bool RecordDelivery::KeyboardReady() {
+  if (keyboard_ != nullptr) return true;
+  if (!keyboardReported_) {
+    ui_.LogStatus(" Tastiera non disponibile: " + keyboardError_);
+    keyboardReported_ = true;
+  }
+  ui_.LogStatus(kNotTyped);
+  return false;
+}
+
+void RecordDelivery::TypeChar(char c) { TypeText(*keyboard_, std::string_view(&c, 1)); }
+
+void RecordDelivery::Pause(int milliseconds) {
+  if (milliseconds > 0) ui_.Sleep(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace qv

@@ -1,0 +1,59 @@
+#pragma once
+// Where accepted terminal data and reader strings go, by the mode of the settings: the data
+// file ("KR418"), typed keystrokes ("EMULAZIONE TASTIERA", "VO61/VU51"), or nowhere.
+// Every operation reads AppSettings at the moment of the call, so a saved change applies to
+// the next record.
+//
+//   SubstituteChars(settings, record)       one pass over the five substitution pairs
+//   DecorateReaderString(settings, text)    preambles + text + postambles (negative codes: none)
+//   WriteDataFile(settings, ui, record)     appends to, or replaces, the data file
+//   RecordDelivery::DeliverData(data)       by mode: store, type, or nothing
+//   RecordDelivery::DeliverReaderString(s)  "VO61/VU51": decorate, log, type
+//   RecordDelivery::TypeRecord(record)      typing with the record pauses
+//   RecordDelivery::TypeReaderString(text)  typing with the character pause only
+//
+// The data file gets the bytes exactly as received, with nothing added. A file that cannot be
+// opened is reported in a message box and the record is lost; a write, flush or close that
+// fails after the opening raises AppError, which ends the port event's handling.
+// Pauses go through UiServices::Sleep; a negative pause from a hand-edited INI counts as 0.
+// Without a keyboard (null KeyboardApi) nothing is typed: the reason is logged once, and each
+// record that could not be typed gets a status line of its own, so none vanishes unseen.
+//
+// Thread: UI thread only (the pauses block it, as the product intends).
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct AppSettings;
+class UiServices;
+class KeyboardApi;
+
+std::string SubstituteChars(const AppSettings& settings, std::string_view record);
+std::string DecorateReaderString(const AppSettings& settings, std::string_view content);
+void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view record);
+
+class RecordDelivery {
+ public:
+  // `keyboard` may be null (no keyboard on this desktop); `keyboardError` then says why.
+  RecordDelivery(const AppSettings& settings, UiServices& ui, KeyboardApi* keyboard,
+                 std::string keyboardError);
+
+  void DeliverData(std::string_view data);
+  void DeliverReaderString(std::string_view content);
+  void TypeRecord(std::string_view record);
+  void TypeReaderString(std::string_view text);
+
+ private:
+  bool KeyboardReady();
+  void TypeChar(char c);
+  void Pause(int milliseconds);
+
+  const AppSettings& settings_;
+  UiServices& ui_;
+  KeyboardApi* keyboard_;
+  std::string keyboardError_;
+  bool keyboardReported_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+#include "link/TerminalLink.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "common/UiServices.h"
+#include "config/AppSettings.h"
+#include "link/ConnectionSetup.h"
+
+namespace qv {
+
+TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
+                           const Clock& clock, KeyboardApi* keyboard, std::string keyboardError)
+    : settings_(settings),
+      ui_(ui),
+      port_(loop, clock),
+      receiver_(*this, ui),
+      delivery_(settings, ui, keyboard, std::move(keyboardError)) {
+  port_.SetOnTriggerAvail([this](uint16_t count) { OnTriggerAvail(count); });
+}
+
+TerminalLink::~TerminalLink() { port_.SetOnTriggerAvail(nullptr); }
+
+void TerminalLink::OpenConnection() { qv::OpenConnection(port_, settings_, ui_, devRoot_); }
+
+void TerminalLink::CloseConnection() { qv::CloseConnection(port_, settings_, ui_); }
+
+void TerminalLink::SendFilesToTerminal() { ++uploadRequests_; }
+
+void TerminalLink::OnTriggerAvail(uint16_t count) {
+  if (handling_) {
+    deferred_ = true;
+    return;
+  }
+  handling_ = true;
+  HandleEvent(count);
+  while (deferred_) {
+    deferred_ = false;
+    if (port_.Open()) HandleEvent(port_.CharsWaitingForUi());
+  }
+  handling_ = false;
+}
+
+// The dispatch point of a port event: whatever escapes the handling is shown, and the program
+// goes on with the next event.
+void TerminalLink::HandleEvent(size_t count) {
+  try {
+    PortaSerialeTriggerAvail(count);
+  } catch (const std::exception& e) {
+    ui_.ShowError(e.what());
+  }
+}
+
+void TerminalLink::PortaSerialeTriggerAvail(size_t count) {
+  // An event's count was taken when it was raised; an earlier handling (an end of transmission
+  // discards input) may have consumed some of those characters since.
+  count = std::min(count, port_.CharsWaitingForUi());
+  for (size_t i = 0; i < count; ++i) {
+    if (receiver_.OnChar(port_.ReadChar()) == LineProtocol::Next::kEndEvent) return;
+  }
+}
+
+void TerminalLink::SendText(std::string_view reply) { port_.SendText(reply); }
+
+void TerminalLink::DiscardInput() { port_.DiscardInput(); }
+
+void TerminalLink::DeliverData(std::string_view data) { delivery_.DeliverData(data); }
+
+void TerminalLink::DeliverReaderString(std::string_view content) {
+  delivery_.DeliverReaderString(content);
+}
+
+}  // namespace qv

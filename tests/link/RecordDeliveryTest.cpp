@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "ProtocolCases.h"
+#include "link/RecordDelivery.h"
+
+namespace qv::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A keyboard that notes each typed character among the pauses taken so far, so that a row can
+// spell out the exact order of typing and waiting: "A<10><1000>B".
+class TraceKeyboard final : public KeyboardApi {
+ public:
+  explicit TraceKeyboard(const RecordingUi& ui) : ui_(ui) {}
+  void KeyEvent(uint8_t, uint8_t, uint32_t) override {}
+  uint32_t MapVirtualKey(uint32_t vk) override { return vk; }
+  int16_t VkKeyScan(char c) override {
+    Catch();
+    trace += c;
+    return static_cast<uint8_t>(c);
+  }
+  // Adds the pauses taken since the last character.
+  void Catch() {
+    for (; seen_ < ui_.sleeps.size(); ++seen_) {
+      trace += '<' + std::to_string(ui_.sleeps[seen_].count()) + '>';
+    }
+  }
+  std::string trace;
+
+ private:
+  const RecordingUi& ui_;
+  size_t seen_ = 0;
+};
+
+struct PacingRow {
+  const char* name;
+  int16_t intercar, record, every;
+  const char* text;
+  const char* trace;
+};
+
+TEST(RecordDelivery, TypeRecordPacesAsConfigured) {
+  const PacingRow rows[] = {
+      {"no pauses", 0, 0, 0, "AB\rC", "AB\rC"},
+      {"character pause", 10, 0, 0, "AB", "A<10>B<10>"},
+      {"record pause before CR", 0, 50, 0, "A\r\rB", "A<50>\r<50>\rB"},
+      {"every 2nd character", 10, 50, 2, "AB\rC",
+       "A<10><1000>B<10><50>\r<10><1000>C<10>"},
+      {"every character", 0, 0, 1, "AB", "<1000>A<1000>B"},
+      {"negative pauses never wait", -5, -1, 0, "A\rB", "A\rB"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingUi ui;
+    TraceKeyboard keyboard(ui);
+    AppSettings settings = DefaultSettings("");
+    settings.Intercar = row.intercar;
+    settings.Record = row.record;
+    settings.OgniXcar = row.every;
+    RecordDelivery(settings, ui, &keyboard, "").TypeRecord(row.text);
+    keyboard.Catch();
+    EXPECT_EQ(keyboard.trace, row.trace);
+  }
+}
+
+TEST(RecordDelivery, ReaderStringHasOnlyTheCharacterPause) {
+  RecordingUi ui;
+  TraceKeyboard keyboard(ui);
+  AppSettings settings = DefaultSettings("");
+  settings.Intercar = 7;
+  settings.Record = 50;
+  settings.OgniXcar = 1;
+  RecordDelivery(settings, ui, &keyboard, "").TypeReaderString("A\r");
+  keyboard.Catch();
+  EXPECT_EQ(keyboard.trace, "A<7>\r<7>");
+}
+
+TEST(RecordDelivery, DecoratesWithPreamblesAndPostambles) {
+  AppSettings s = DefaultSettings("");
+  EXPECT_EQ(DecorateReaderString(s, "ABC"), "ABC");
+  s.Preamble1 = 2, s.Preamble2 = -1, s.Preamble3 = 13, s.Postamble1 = 13;
+  EXPECT_EQ(DecorateReaderString(s, "ABC"), "\x02\rABC\r");
+  s.Preamble2 = 0, s.Postamble3 = 255;
+  EXPECT_EQ(DecorateReaderString(s, ""), std::string("\x02\0\r\r\xff", 5));
+}
+
+// Without a keyboard nothing is typed, the reason is given once, and every record that was
+// acknowledged but not typed leaves a line of its own.
+TEST(RecordDelivery, WithoutAKeyboardEveryLostRecordIsReported) {
+  RecordingUi ui;
+  AppSettings settings = DefaultSettings("");
+  settings.Modo = kModeKeyboard;
+  RecordDelivery delivery(settings, ui, nullptr, "DISPLAY non impostato");
+  delivery.DeliverData("A");
+  delivery.DeliverData("B");
+  settings.Modo = kModeReader;
+  delivery.DeliverReaderString("C");
+  const std::string lost = " Record non digitato: tastiera non disponibile";
+  EXPECT_EQ(ui.status, (std::vector<std::string>{
+                           " Tastiera non disponibile: DISPLAY non impostato", lost, lost, lost}));
+  EXPECT_EQ(ui.data, std::vector<std::string>{"C"});
+}
+
+TEST(RecordDelivery, NoDataFileNameWritesNothing) {
+  RecordingUi ui;
+  WriteDataFile(DefaultSettings(""), ui, "ABC");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.errors.empty());
+}
+
+}  // namespace
+}  // namespace qv::test
