@@ -1,0 +1,311 @@
+// The keyboard on an X11 desktop: key events through XTest, the layout lookup through XKB.
+//
+// Windows virtual-key codes (16 Shift, 96 keypad 0, ...) would collide with X keycodes, so the
+// virtual keys this backend hands out are its own handles: a fixed set for the keys the
+// synthesizer names itself, and the others allocated by VkKeyScan, each standing for an X key
+// (plus the third-level key when the character sits on AltGr). A character that no key of the
+// layout produces is typed on a spare key (one with no keysym), bound to the character's
+// keysym for the purpose; X has no Alt+keypad entry, so VkKeyScan never answers -1 while a
+// spare key exists.
+//
+// A spare key keeps its binding until another character needs the key or the keyboard is
+// closed. Putting it back right after the key-up would lose characters: the receiving client
+// looks the keysym up when it handles the event, which can be after the restore.
+//
+// Thread: UI thread only; the Display connection is this object's own.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ErrorCodes.h"
+#include "keys/CharKeysym.h"
+#include "keys/SystemKeyboard.h"
+#include "keys/X11Keymap.h"
+
+namespace qv {
+namespace {
+
+// The Windows virtual keys the synthesizer names itself, and the X key each stands for.
+struct FixedKey {
+  uint8_t vk;
+  KeySym sym;
+};
+
+constexpr std::array<FixedKey, 18> kFixedKeys{{
+    {8, XK_BackSpace}, {9, XK_Tab},        {VK_RETURN, XK_Return}, {VK_SHIFT, XK_Shift_L},
+    {VK_CONTROL, XK_Control_L}, {VK_MENU, XK_Alt_L}, {27, XK_Escape}, {46, XK_Delete},
+    {VK_NUMPAD0 + 0, XK_KP_0}, {VK_NUMPAD0 + 1, XK_KP_1}, {VK_NUMPAD0 + 2, XK_KP_2},
+    {VK_NUMPAD0 + 3, XK_KP_3}, {VK_NUMPAD0 + 4, XK_KP_4}, {VK_NUMPAD0 + 5, XK_KP_5},
+    {VK_NUMPAD0 + 6, XK_KP_6}, {VK_NUMPAD0 + 7, XK_KP_7}, {VK_NUMPAD0 + 8, XK_KP_8},
+    {VK_NUMPAD0 + 9, XK_KP_9},
+}};
+
+// VkKeyScan's high byte.
+constexpr int kScanShift = 1;
+constexpr int kScanCtrl = 2;
+
+struct CloseDisplay {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, CloseDisplay>;
+
+class X11Keyboard final : public KeyboardApi {
+ public:
+  X11Keyboard(DisplayPtr display, int xkbEventBase);
+  ~X11Keyboard() override;
+  X11Keyboard(const X11Keyboard&) = delete;
+  X11Keyboard& operator=(const X11Keyboard&) = delete;
+
+  // False when the server's keyboard map cannot be read.
+  bool Start();
+
+  void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
+  uint32_t MapVirtualKey(uint32_t vk) override;
+  int16_t VkKeyScan(char c) override;
+
+ private:
+  // What a virtual key stands for. Handed out while `sym` is set.
+  struct VirtualKey {
+    KeySym sym = NoSymbol;
+    KeyCode code = 0;      // 0: no layout key has `sym`; it is typed on a spare key
+    bool level3 = false;   // hold the third-level key around it
+    bool fixed = false;
+    KeyCode pressed = 0;   // the key its key-down pressed, for its key-up
+  };
+  // A key with no keysym in the layout, lent to characters the layout lacks.
+  struct SpareKey {
+    KeyCode code;
+    KeySym bound;
+    uint64_t lastUse;
+  };
+
+  void ReadNotifications();
+  bool Reload();
+  std::vector<KeyCode> SpareCodes() const;
+  uint8_t VirtualKeyFor(const VirtualKey& wanted);
+  KeyCode LendSpareKey(KeySym sym);
+  void Fake(KeyCode code, bool down);
+
+  DisplayPtr display_;
+  int xkbEventBase_;
+  int group_ = 0;
+  bool stale_ = true;
+  X11Keymap keymap_;
+  std::array<VirtualKey, 256> keys_{};
+  std::vector<SpareKey> spares_;
+  uint64_t uses_ = 0;
+  int nextDynamic_ = 1;
+};
+
+X11Keyboard::X11Keyboard(DisplayPtr display, int xkbEventBase)
+    : display_(std::move(display)), xkbEventBase_(xkbEventBase) {
+  for (const auto& fixed : kFixedKeys) {
+    keys_[fixed.vk].sym = fixed.sym;
+    keys_[fixed.vk].fixed = true;
+  }
+}
+
+bool X11Keyboard::Start() {
+  Display* display = display_.get();
+  // Layout changes (setxkbmap, a group switch) arrive as events; without them the cached map
+  // would type the old layout's keys.
+  constexpr unsigned kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+  XkbSelectEvents(display, XkbUseCoreKbd, kMapEvents, kMapEvents);
+  XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+                        XkbGroupStateMask);
+  XkbStateRec state{};
+  if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) group_ = state.group;
+  return Reload();
+}
+
+X11Keyboard::~X11Keyboard() {
+  // Give the spare keys back empty, unless a new layout has replaced them meanwhile.
+  ReadNotifications();
+  if (stale_) Reload();
+  KeySym none = NoSymbol;
+  for (const auto& spare : spares_) {
+    if (spare.bound != NoSymbol) XChangeKeyboardMapping(display_.get(), spare.code, 1, &none, 1);
+  }
+  XSync(display_.get(), False);
+}
+
+void X11Keyboard::ReadNotifications() {
+  Display* display = display_.get();
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      stale_ = true;
+    } else if (event.type == xkbEventBase_) {
+      const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+      if (xkb.any.xkb_type == XkbStateNotify) {
+        if (xkb.state.group != group_) stale_ = true;
+        group_ = xkb.state.group;
+      } else {
+        stale_ = true;
+      }
+    }
+  }
+}
+
+bool X11Keyboard::Reload() {
+  if (!keymap_.Load(display_.get(), group_)) return false;
+  stale_ = false;
+  // Spare keys: every key without keysyms, and the ones still holding what we bound to them.
+  std::vector<SpareKey> spares;
+  for (int code = keymap_.MinKeycode(); code <= keymap_.MaxKeycode(); ++code) {
+    const auto key = static_cast<KeyCode>(code);
+    const auto old = std::find_if(spares_.begin(), spares_.end(),
+                                  [key](const SpareKey& s) { return s.code == key; });
+    if (old != spares_.end() && old->bound != NoSymbol && keymap_.FirstSymbol(key) == old->bound) {
+      spares.push_back(*old);
+    } else if (keymap_.IsEmpty(key)) {
+      spares.push_back({key, NoSymbol, 0});
+    }
+  }
+  spares_ = std::move(spares);
+  const auto spareCodes = SpareCodes();
+  for (auto& key : keys_) {
+    if (!key.fixed) {
+      key = VirtualKey{};
+    } else if (auto stroke = keymap_.FindStroke(key.sym, key.sym, spareCodes)) {
+      key.code = stroke->code;
+    } else {
+      key.code = keymap_.FindKey(key.sym);  // e.g. KP_0, which needs NumLock
+    }
+  }
+  return true;
+}
+
+std::vector<KeyCode> X11Keyboard::SpareCodes() const {
+  std::vector<KeyCode> codes;
+  for (const auto& spare : spares_) codes.push_back(spare.code);
+  return codes;
+}
+
+int16_t X11Keyboard::VkKeyScan(char c) {
+  ReadNotifications();
+  if (stale_) Reload();
+  const auto byte = static_cast<uint8_t>(c);
+  const CharKey key = KeyForByte(byte);
+  const KeySym alt = key.control ? key.keysym : UnicodeKeysym(byte);
+  VirtualKey wanted{.sym = key.keysym};
+  int high = key.control ? kScanCtrl : 0;
+  if (auto stroke = keymap_.FindStroke(key.keysym, alt, SpareCodes())) {
+    wanted.code = stroke->code;
+    wanted.level3 = stroke->level3;
+    if (stroke->shift) high |= kScanShift;
+  } else if (spares_.empty()) {
+    return -1;  // nothing can produce it on this server
+  }
+  return static_cast<int16_t>((high << 8) | VirtualKeyFor(wanted));
+}
+
+// The handle for `wanted`: the one already handed out for the same key (or, for a spare-key
+// character, the same keysym), else a new one; when all are taken, the oldest is reused.
+uint8_t X11Keyboard::VirtualKeyFor(const VirtualKey& wanted) {
+  const auto same = [&wanted](const VirtualKey& key) {
+    if (key.sym == NoSymbol) return false;
+    if (wanted.code != 0) return key.code == wanted.code && key.level3 == wanted.level3;
+    return key.code == 0 && key.sym == wanted.sym;
+  };
+  const auto found = std::find_if(keys_.begin(), keys_.end(), same);
+  if (found != keys_.end()) return static_cast<uint8_t>(found - keys_.begin());
+
+  // Handles 1..254: 0 is no key, and a high byte of 0 with 255 must not read as -1 anywhere.
+  constexpr int kHandles = 254;
+  int chosen = 0;
+  for (int n = 0; n < kHandles && chosen == 0; ++n) {
+    const int vk = 1 + (nextDynamic_ - 1 + n) % kHandles;
+    if (!keys_[vk].fixed && keys_[vk].sym == NoSymbol) chosen = vk;
+  }
+  for (int n = 0; n < kHandles && chosen == 0; ++n) {
+    const int vk = 1 + (nextDynamic_ - 1 + n) % kHandles;
+    if (!keys_[vk].fixed) chosen = vk;
+  }
+  nextDynamic_ = 1 + chosen % kHandles;
+  keys_[chosen] = wanted;
+  return static_cast<uint8_t>(chosen);
+}
+
+// A spare key producing `sym`: the one that already does, else the least recently used one,
+// rebound. The server must have the new binding before the key event, hence the sync.
+KeyCode X11Keyboard::LendSpareKey(KeySym sym) {
+  if (spares_.empty()) return 0;
+  ++uses_;
+  auto spare = std::find_if(spares_.begin(), spares_.end(),
+                            [sym](const SpareKey& s) { return s.bound == sym; });
+  if (spare == spares_.end()) {
+    spare = std::min_element(spares_.begin(), spares_.end(),
+                             [](const SpareKey& a, const SpareKey& b) { return a.lastUse < b.lastUse; });
+    // Both levels carry the keysym, so that X never derives a lower-case first level from it.
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(display_.get(), spare->code, 2, syms, 1);
+    XSync(display_.get(), False);
+    spare->bound = sym;
+  }
+  spare->lastUse = uses_;
+  return spare->code;
+}
+
+void X11Keyboard::Fake(KeyCode code, bool down) {
+  XTestFakeKeyEvent(display_.get(), code, down ? True : False, CurrentTime);
+}
+
+void X11Keyboard::KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) {
+  VirtualKey& key = keys_[vk];
+  if (key.sym == NoSymbol) return;  // a handle this keyboard never gave out
+  if ((flags & kKeyEventKeyUp) == 0) {
+    key.pressed = key.code != 0 ? key.code : LendSpareKey(key.sym);
+    if (key.pressed == 0) return;
+    if (key.level3) Fake(keymap_.Level3Key(), true);
+    Fake(key.pressed, true);
+  } else {
+    if (key.pressed == 0) return;
+    Fake(key.pressed, false);
+    if (key.level3) Fake(keymap_.Level3Key(), false);
+    key.pressed = 0;
+  }
+  XFlush(display_.get());
+}
+
+uint32_t X11Keyboard::MapVirtualKey(uint32_t vk) { return vk < keys_.size() ? keys_[vk].code : 0; }
+
+std::string Unavailable(int code, const std::string& detail = {}) {
+  std::string text = ErrorMessage(code);
+  if (!detail.empty()) text += " " + detail;
+  return text;
+}
+
+}  // namespace
+
+SystemKeyboard OpenSystemKeyboard() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return {nullptr, Unavailable(err::kKeyboardNoDisplay)};
+  DisplayPtr display(XOpenDisplay(name));
+  if (!display) return {nullptr, Unavailable(err::kKeyboardDisplayUnavailable, name)};
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) {
+    return {nullptr, Unavailable(err::kKeyboardNoXTest, name)};
+  }
+  int opcode = 0, xkbEvent = 0, xkbError = 0;
+  major = XkbMajorVersion;
+  minor = XkbMinorVersion;
+  if (!XkbQueryExtension(display.get(), &opcode, &xkbEvent, &xkbError, &major, &minor)) {
+    return {nullptr, Unavailable(err::kKeyboardNoXkb, name)};
+  }
+  auto keyboard = std::make_unique<X11Keyboard>(std::move(display), xkbEvent);
+  if (!keyboard->Start()) return {nullptr, Unavailable(err::kKeyboardNoXkb, name)};
+  return {std::move(keyboard), {}};
+}
+
+}  // namespace qv

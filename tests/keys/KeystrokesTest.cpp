@@ -1,0 +1,104 @@
+// Exact key-event sequences of the synthesizer, over the recording keyboard (US layout,
+// scan code = vk XOR 0x80 so that every event shows its own lookup).
+#include "keys/Keystrokes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "keys/RecordingKeyboard.h"
+
+namespace qv {
+namespace {
+
+RecordedKey Down(uint8_t vk, uint32_t flags = 0) {
+  return {vk, static_cast<uint8_t>(vk ^ 0x80), flags};
+}
+RecordedKey Up(uint8_t vk, uint32_t flags = 0) {
+  return {vk, static_cast<uint8_t>(vk ^ 0x80), flags | kKeyEventKeyUp};
+}
+std::vector<RecordedKey> Press(uint8_t vk) { return {Down(vk), Up(vk)}; }
+
+std::vector<RecordedKey> Join(std::initializer_list<std::vector<RecordedKey>> parts) {
+  std::vector<RecordedKey> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+constexpr uint8_t kQ = 'Q';
+constexpr uint8_t kNumpad0 = VK_NUMPAD0;
+
+struct TypeCase {
+  const char* name;
+  std::string text;
+  std::vector<std::pair<char, int16_t>> layout;  // extra VkKeyScan answers
+  std::vector<RecordedKey> expected;
+};
+
+class TypeTextTest : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(TypeTextTest, SendsExactlyTheseEvents) {
+  RecordingKeyboard keyboard;
+  keyboard.layout = GetParam().layout;
+  TypeText(keyboard, GetParam().text);
+  EXPECT_EQ(keyboard.events, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, TypeTextTest,
+    ::testing::Values(
+        TypeCase{"EmptyTextSendsNothing", "", {}, {}},
+        TypeCase{"LowerCaseLetterPlain", "a", {}, Press('A')},
+        TypeCase{"UpperCaseLetterInsideShift", "A", {},
+                 Join({{Down(VK_SHIFT)}, Press('A'), {Up(VK_SHIFT)}})},
+        TypeCase{"CarriageReturnIsEnterAlone", "\r", {}, Press(VK_RETURN)},
+        // '@' on a German layout: VkKeyScan gives Ctrl+Alt+Q (0x0651).
+        TypeCase{"CtrlAltPressedInTableOrderReleasedInReverse", "@", {{'@', 0x0651}},
+                 Join({{Down(VK_CONTROL), Down(VK_MENU)}, Press(kQ),
+                       {Up(VK_MENU), Up(VK_CONTROL)}})},
+        TypeCase{"AllModifiersCtrlShiftAltThenReverse", "@", {{'@', 0x0751}},
+                 Join({{Down(VK_CONTROL), Down(VK_SHIFT), Down(VK_MENU)}, Press(kQ),
+                       {Up(VK_MENU), Up(VK_SHIFT), Up(VK_CONTROL)}})},
+        TypeCase{"HighBitsBeyondShiftCtrlAltIgnored", "@", {{'@', 0x3851}}, Press(kQ)},
+        // Byte 233 has no key: Alt held around keypad 0 2 3 3.
+        TypeCase{"NoKeyTypedByCodeWithLeadingZero", "\xE9", {},
+                 Join({{Down(VK_MENU)}, Press(kNumpad0 + 0), Press(kNumpad0 + 2),
+                       Press(kNumpad0 + 3), Press(kNumpad0 + 3), {Up(VK_MENU)}})},
+        TypeCase{"CharactersInOrder", "aB\r", {},
+                 Join({Press('A'), {Down(VK_SHIFT)}, Press('B'), {Up(VK_SHIFT)},
+                       Press(VK_RETURN)})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TypeCharByCodeTest, EveryByteGivesFourDigits) {
+  const struct {
+    uint8_t byte;
+    int digits[4];
+  } cases[] = {{0, {0, 0, 0, 0}}, {7, {0, 0, 0, 7}}, {65, {0, 0, 6, 5}}, {255, {0, 2, 5, 5}}};
+  for (const auto& c : cases) {
+    RecordingKeyboard keyboard;
+    TypeCharByCode(keyboard, c.byte);
+    const auto expected =
+        Join({{Down(VK_MENU)}, Press(kNumpad0 + c.digits[0]), Press(kNumpad0 + c.digits[1]),
+              Press(kNumpad0 + c.digits[2]), Press(kNumpad0 + c.digits[3]), {Up(VK_MENU)}});
+    EXPECT_EQ(keyboard.events, expected) << "byte " << int(c.byte);
+  }
+}
+
+TEST(SendKeyTest, ExtendedFlagOnBothEventsOfTheKeyOnly) {
+  RecordingKeyboard keyboard;
+  constexpr uint8_t kDelete = 46;
+  SendKey(keyboard, kDelete, kShiftBit, true);
+  const std::vector<RecordedKey> expected{Down(VK_SHIFT), Down(kDelete, kKeyEventExtended),
+                                          Up(kDelete, kKeyEventExtended), Up(VK_SHIFT)};
+  EXPECT_EQ(keyboard.events, expected);
+}
+
+TEST(SendKeyTest, OnlyTheLowByteOfTheVirtualKeyIsSent) {
+  RecordingKeyboard keyboard;
+  SendKey(keyboard, 0x0141, 0, false);
+  EXPECT_EQ(keyboard.events, Press('A'));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,77 @@
+// Typing into a real X client under Xvfb: what the client receives must be exactly what was
+// typed, on the US layout and on layouts where many characters move to AltGr or dead keys.
+// Needs DISPLAY (test.sh starts Xvfb); without it the test fails rather than skip.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "XTextSink.h"
+#include "keys/Keystrokes.h"
+#include "keys/SystemKeyboard.h"
+
+extern char** environ;
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Switches the server's layout with setxkbmap; true when it succeeded.
+bool SetLayout(const char* layout) {
+  char program[] = "setxkbmap";
+  std::string name = layout;
+  char* argv[] = {program, name.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Plain text, Enter, the accented letters and signs of the product's users (AltGr or Shift
+// on some layouts), ASCII that sits on AltGr or dead keys elsewhere, characters no layout
+// here has, Tab, and a control code (Ctrl+A).
+const std::string kText =
+    "Hello, World!\r"
+    "\xE9\xFC\xDF\x80\xA7"
+    "@{[]}\\|~^`'\"<>"
+    "\xD1\xBF\x89\x9F\x88\xD1"
+    "\t\x01"
+    "end";
+
+class X11TypingTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server: run under Xvfb (test.sh)";
+    std::string error;
+    sink_ = test::XTextSink::Open(error);
+    ASSERT_NE(sink_, nullptr) << error;
+    keyboard_ = OpenSystemKeyboard();
+    ASSERT_NE(keyboard_.api, nullptr) << keyboard_.error;
+  }
+  void TearDown() override { EXPECT_TRUE(SetLayout("us")); }
+
+  std::string TypeAndReceive(const std::string& text) {
+    TypeText(*keyboard_.api, text);
+    return sink_->Receive(text.size(), 5s);
+  }
+
+  std::unique_ptr<test::XTextSink> sink_;
+  SystemKeyboard keyboard_;
+};
+
+// The keyboard is opened before the switch, so it must follow the layout while it runs.
+TEST_P(X11TypingTest, ReceivedTextEqualsTypedTextAcrossLayoutSwitches) {
+  ASSERT_TRUE(SetLayout(GetParam()));
+  EXPECT_EQ(TypeAndReceive(kText), kText) << "layout " << GetParam();
+  ASSERT_TRUE(SetLayout("us"));
+  EXPECT_EQ(TypeAndReceive(kText), kText) << "back on us after " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, X11TypingTest, ::testing::Values("us", "de", "fr"));
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,101 @@
+#include "XTextSink.h"
+
+#include <poll.h>
+
+#include <clocale>
+#include <thread>
+
+#include "common/Cp1252.h"
+
+namespace qv::test {
+
+std::unique_ptr<XTextSink> XTextSink::Open(std::string& error) {
+  // Xlib's built-in input method converts keysyms to UTF-8 only under a UTF-8 locale.
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr || !XSupportsLocale()) {
+    error = "no UTF-8 locale for Xlib";
+    return nullptr;
+  }
+  XSetLocaleModifiers("@im=none");
+  std::unique_ptr<XTextSink> sink(new XTextSink);
+  sink->display_ = XOpenDisplay(nullptr);
+  if (sink->display_ == nullptr) {
+    error = "cannot open the X display";
+    return nullptr;
+  }
+  Display* display = sink->display_;
+  sink->window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+  XSelectInput(display, sink->window_, KeyPressMask | StructureNotifyMask);
+  XMapRaised(display, sink->window_);
+  XEvent event;
+  do {
+    XWindowEvent(display, sink->window_, StructureNotifyMask, &event);
+  } while (event.type != MapNotify);
+
+  sink->im_ = XOpenIM(display, nullptr, nullptr, nullptr);
+  if (sink->im_ != nullptr) {
+    sink->ic_ = XCreateIC(sink->im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                          XNClientWindow, sink->window_, XNFocusWindow, sink->window_, nullptr);
+  }
+  if (sink->ic_ == nullptr) {
+    error = "cannot create an X input context";
+    return nullptr;
+  }
+  XSetInputFocus(display, sink->window_, RevertToParent, CurrentTime);
+  // Another client may hold the keyboard for a moment (another suite on the same server).
+  int grab = AlreadyGrabbed;
+  for (int attempt = 0; attempt < 100 && grab != GrabSuccess; ++attempt) {
+    grab = XGrabKeyboard(display, sink->window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (grab != GrabSuccess) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (grab != GrabSuccess) {
+    error = "cannot take the keyboard";
+    return nullptr;
+  }
+  XSync(display, False);
+  return sink;
+}
+
+XTextSink::~XTextSink() {
+  if (display_ == nullptr) return;
+  XUngrabKeyboard(display_, CurrentTime);
+  if (ic_ != nullptr) XDestroyIC(ic_);
+  if (im_ != nullptr) XCloseIM(im_);
+  XDestroyWindow(display_, window_);
+  XCloseDisplay(display_);
+}
+
+// Reads the queued events; returns how many characters have arrived so far.
+std::size_t XTextSink::Drain() {
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (XFilterEvent(&event, None) || event.type != KeyPress) continue;
+    char buffer[64];
+    KeySym sym = NoSymbol;
+    Status status = 0;
+    const int length = Xutf8LookupString(ic_, &event.xkey, buffer, sizeof buffer, &sym, &status);
+    if (status == XLookupChars || status == XLookupBoth) utf8_.append(buffer, length);
+  }
+  std::size_t characters = 0;
+  for (char byte : utf8_) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return characters;
+}
+
+std::string XTextSink::Receive(std::size_t count, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Drain() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()));
+  }
+  // Whatever else the server has queued for us comes too, so extra characters show up.
+  XSync(display_, False);
+  Drain();
+  std::string text = Utf8ToCp1252(utf8_);
+  utf8_.clear();
+  return text;
+}
+
+}  // namespace qv::test
