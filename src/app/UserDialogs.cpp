@@ -14,6 +14,10 @@ bool UserDialogs::Confirm(QWidget* parent, const QString& text) {
          QMessageBox::Yes;
 }
 
+void UserDialogs::Fail(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, kAppTitle, text);
+}
+
 void UserDialogs::RunModal(QDialog& dialog) { dialog.exec(); }
 
 }  // namespace qv::app

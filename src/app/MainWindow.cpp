@@ -1,0 +1,387 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QWindowStateChangeEvent>
+
+#include "app/AboutBox.h"
+#include "app/AppIcon.h"
+#include "app/LogTrim.h"
+#include "app/TransferStatusDisplay.h"
+#include "app/UserDialogs.h"
+#include "common/Cp1252.h"
+#include "common/StatusLine.h"
+#include "config/AppSettings.h"
+#include "config/SettingsFile.h"
+#include "link/TerminalLink.h"
+
+namespace qv::app {
+
+namespace {
+
+const QColor kOlive(128, 128, 0);
+constexpr int kClientWidth = 598;
+constexpr int kClientHeight = 444;
+
+// The product's fixed texts are cp1252 bytes ("\xE8" is "è").
+QString FromCp1252(std::string_view bytes) {
+  return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+
+// A log line may hold line breaks of any kind; each break starts a line of the pane.
+QString LogText(std::string_view bytes) {
+  QString text = FromCp1252(bytes);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+void TrimPane(QPlainTextEdit& pane) {
+  const int drop = LinesToDrop(pane.document()->blockCount());
+  if (drop == 0) return;
+  QTextCursor cursor(pane.document());
+  cursor.movePosition(QTextCursor::Start);
+  cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop);
+  cursor.removeSelectedText();
+}
+
+QLabel* PaneLabel(const QString& text, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  label->setStyleSheet(QStringLiteral("color: yellow;"));
+  return label;
+}
+
+QPlainTextEdit* LogPane(const QString& name, QWidget* parent) {
+  auto* pane = new QPlainTextEdit(parent);
+  pane->setObjectName(name);
+  pane->setReadOnly(true);
+  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return pane;
+}
+
+// The busy pointer for the length of a command; normal again however the command ends.
+class BusyPointer {
+ public:
+  BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+}  // namespace
+
+TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialogs, UiLoop& loop)
+    // No title-bar buttons: a title and a border only, so "Uscita" is the way out.
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      settings_(settings),
+      setup_(std::move(setup)),
+      dialogs_(dialogs) {
+  link_ = std::make_unique<TerminalLink>(settings_, *this, loop, *setup_.clock, setup_.keyboard,
+                                         setup_.keyboardError);
+  setWindowTitle(kAppTitle);
+  setWindowIcon(AppIcon());
+  BuildControls();
+  BuildMenu();
+  BuildTray();
+  myProtocolStatus_ = std::make_unique<TTransferStatus>(
+      [this](const std::string& message) { ShowError(message); }, this);
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+
+  // FormCreate
+  timerTrim_.setInterval(kFirstTrimCheck);
+  connect(&timerTrim_, &QTimer::timeout, this, [this] { Guarded([this] { TrimLogs(); }); });
+  timerTrim_.start();
+  setWindowState(Qt::WindowMinimized);
+}
+
+TFMain::~TFMain() = default;
+
+void TFMain::BuildControls() {
+  auto* client = new QWidget(this);
+  client->setAutoFillBackground(true);
+  QPalette palette = client->palette();
+  palette.setColor(QPalette::Window, kOlive);
+  palette.setColor(QPalette::WindowText, Qt::white);
+  client->setPalette(palette);
+
+  memoStato_ = LogPane(QStringLiteral("MemoStato"), client);
+  memoDati_ = LogPane(QStringLiteral("MemoDati"), client);
+  QFont fixedPitch = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixedPitch.setStyleHint(QFont::TypeWriter);
+  fixedPitch.setFixedPitch(true);
+  memoDati_->setFont(fixedPitch);
+  ckValoreAscii_ = new QCheckBox(
+      QStringLiteral("Visualizza il valore ASCII dei caratteri compresi tra 0-32 e 123-255"),
+      client);
+  ckValoreAscii_->setObjectName(QStringLiteral("CkValoreAscii"));
+
+  auto* panes = new QGridLayout;
+  panes->addWidget(PaneLabel(QStringLiteral("Stato:"), QStringLiteral("Label3"), client), 0, 0,
+                   Qt::AlignTop);
+  panes->addWidget(memoStato_, 0, 1);
+  panes->addWidget(ckValoreAscii_, 1, 1);
+  panes->addWidget(PaneLabel(QStringLiteral("Dati:"), QStringLiteral("Label1"), client), 2, 0,
+                   Qt::AlignTop);
+  panes->addWidget(memoDati_, 2, 1);
+  panes->setRowStretch(0, 2);
+  panes->setRowStretch(2, 3);
+
+  auto* pannelloBottoni = new QFrame(client);
+  pannelloBottoni->setObjectName(QStringLiteral("PannelloBottoni"));
+  pannelloBottoni->setStyleSheet(QStringLiteral(
+      "#PannelloBottoni { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #a4a43c,"
+      " stop:1 #5c5c00); border-top: 1px solid #3d3d00; }"
+      "QPushButton { color: white; font-weight: bold; background: transparent;"
+      " border: 1px solid #3d3d00; border-radius: 3px; padding: 4px 14px; }"
+      "QPushButton:hover { background: #b8b850; }"));
+  const auto button = [&](const char* text, const char* name) {
+    auto* b = new QPushButton(QString::fromLatin1(text), pannelloBottoni);
+    b->setObjectName(QString::fromLatin1(name));
+    b->hide();
+    return b;
+  };
+  btConnetti_ = button("Connetti", "BtConnetti");
+  btDisconnetti_ = button("Disconnetti", "BtDisconnetti");
+  btConfSeriale_ = button("Configura", "BtConfSeriale");
+  btUscita_ = button("Uscita", "BtUscita");
+  btIconizza_ = button("Chiudi ad Icona", "BtIconizza");
+  btIconizza_->setIcon(AppIcon());
+  btIconizza_->show();
+  auto* bar = new QHBoxLayout(pannelloBottoni);
+  bar->setContentsMargins(6, 4, 6, 4);
+  for (QPushButton* b : {btConnetti_, btDisconnetti_, btConfSeriale_, btUscita_}) {
+    bar->addWidget(b);
+  }
+  bar->addStretch();
+  bar->addWidget(btIconizza_);
+
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 8, 0, 0);
+  auto* panesBox = new QWidget(client);
+  panesBox->setLayout(panes);
+  layout->addWidget(panesBox, 1);
+  layout->addWidget(pannelloBottoni);
+  setCentralWidget(client);
+
+  connect(btConnetti_, &QPushButton::clicked, this,
+          [this] { Guarded([this] { link_->OpenConnection(); }); });
+  connect(btDisconnetti_, &QPushButton::clicked, this,
+          [this] { Guarded([this] { link_->CloseConnection(); }); });
+  connect(btConfSeriale_, &QPushButton::clicked, this,
+          [this] { Guarded([this] { BtConfSerialeClick(); }); });
+  connect(btUscita_, &QPushButton::clicked, this, [this] { Guarded([this] { BtUscitaClick(); }); });
+  connect(btIconizza_, &QPushButton::clicked, this, [this] { Guarded([this] { SendToTray(); }); });
+}
+
+void TFMain::BuildMenu() {
+  QMenuBar* mainMenu = menuBar();
+  mainMenu->setObjectName(QStringLiteral("MainMenu"));
+  mainMenu->setStyleSheet(QStringLiteral(
+      "QMenuBar { background: #5c5c00; color: white; }"
+      "QMenuBar::item:selected { background: #a4a43c; }"));
+  const auto item = [this](QMenu* menu, const char* text, const char* name, auto handler) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  QMenu* gestione = mainMenu->addMenu(QStringLiteral("Gestione"));
+  item(gestione, "Connetti", "MnConnetti", [this] { btConnetti_->click(); });
+  item(gestione, "Disconnetti", "MnDisconnetti", [this] { btDisconnetti_->click(); });
+  item(gestione, "Configurazione", "MnConfigurazione", [this] { btConfSeriale_->click(); });
+  item(gestione, "Uscita", "MnUscita", [this] { btUscita_->click(); });
+
+  QAction* about = mainMenu->addAction(QStringLiteral("About"));
+  about->setObjectName(QStringLiteral("About"));
+  connect(about, &QAction::triggered, this, [this] { Guarded([this] { AboutClick(); }); });
+  QAction* iconizza = mainMenu->addAction(QStringLiteral("Iconizza"));
+  iconizza->setObjectName(QStringLiteral("MnIconizza"));
+  iconizza->setVisible(false);
+  connect(iconizza, &QAction::triggered, this, [this] { Guarded([this] { IntoTray(); }); });
+}
+
+void TFMain::BuildTray() {
+  trayIcon_.setIcon(AppIcon());
+  trayPopup_ = std::make_unique<QMenu>();
+  trayPopup_->setObjectName(QStringLiteral("TrayPopup"));
+  // "&Show" is the default item. Trays that speak the StatusNotifier protocol never report a
+  // double click, so there the item is the way back to the window.
+  QAction* show1 = trayPopup_->addAction(QStringLiteral("&Show"));
+  show1->setObjectName(QStringLiteral("Show1"));
+  trayPopup_->setDefaultAction(show1);
+  connect(show1, &QAction::triggered, this, [this] { Guarded([this] { RestoreFromTray(); }); });
+  trayIcon_.setContextMenu(trayPopup_.get());
+  connect(&trayIcon_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick) Guarded([this] { RestoreFromTray(); });
+          });
+}
+
+QAction* TFMain::Action(const QString& objectName) const {
+  return findChild<QAction*>(objectName);
+}
+
+void TFMain::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TFMain::Start() {
+  if (setup_.trayAvailable) {
+    trayIcon_.show();
+  } else {
+    sentToTaskBar_ = true;
+    showMinimized();
+  }
+  Guarded([this] { FormShow(); });
+}
+
+void TFMain::FormShow() {
+  LoadSettings(settings_, setup_.executablePath);
+  if (settings_.PortSettingsMissing) {
+    MessageBox("Controllare i parametri di configurazione della seriale");
+  } else if (!link_->PortaSeriale().Open()) {
+    link_->OpenConnection();
+  }
+  if (settings_.NomeFile.empty()) {
+    MessageBox(
+        "Definire nella maschera di configurazione il percorso ed il nome del file "
+        "memorizzazione letture");
+  }
+}
+
+void TFMain::SendToTray() {
+  trayIcon_.setToolTip(QStringLiteral("Quorvane... Doppio click per il ripristino!"));
+  IntoTray();
+}
+
+void TFMain::IntoTray() {
+  if (setup_.trayAvailable) {
+    hide();
+    trayIcon_.show();
+  } else {
+    // Without a tray the window would be lost if hidden: it waits on the task bar instead.
+    sentToTaskBar_ = true;
+    showMinimized();
+  }
+}
+
+void TFMain::RestoreFromTray() {
+  sentToTaskBar_ = false;
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+  trayIcon_.hide();
+  FormShow();
+}
+
+void TFMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+  if (isMinimized() && !wasMinimized && setup_.trayAvailable && isVisible()) {
+    // Minimise to tray: hide once the state change has been handled.
+    QTimer::singleShot(0, this, [this] { IntoTray(); });
+  } else if (wasMinimized && !isMinimized() && sentToTaskBar_) {
+    sentToTaskBar_ = false;
+    Guarded([this] { FormShow(); });
+  }
+}
+
+void TFMain::TrimLogs() {
+  timerTrim_.stop();
+  TrimPane(*memoStato_);
+  TrimPane(*memoDati_);
+  timerTrim_.setInterval(kTrimCheckEvery);
+  timerTrim_.start();
+}
+
+void TFMain::BtConfSerialeClick() {
+  BusyPointer busy;
+  std::unique_ptr<QDialog> dialog = setup_.settingsDialog(this);
+  settings_.SettingsSaved = false;
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  dialogs_.RunModal(*dialog);
+  QApplication::restoreOverrideCursor();
+  dialog.reset();
+  repaint();
+  if (settings_.SettingsSaved) link_->OpenConnection();
+}
+
+void TFMain::AboutClick() {
+  if (!about_) about_ = new TFAbout(setup_.fileVersion, this);
+  dialogs_.RunModal(*about_);
+  if (about_) about_->close();
+}
+
+void TFMain::BtUscitaClick() {
+  confirmClose_ = true;
+  close();
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+  // FormCloseQuery
+  if (confirmClose_ && !dialogs_.Confirm(this, QStringLiteral("Interrompere Quorvane "))) {
+    event->ignore();
+    return;
+  }
+  // FormClose
+  Guarded([this] {
+    if (link_->PortaSeriale().Open()) link_->PortaSeriale().SetOpen(false);
+  });
+  trayIcon_.hide();
+  myProtocolStatus_->SetVisible(false);
+  event->accept();
+  if (setup_.onClosed) setup_.onClosed();
+}
+
+void TFMain::LogStatus(std::string_view text) {
+  memoStato_->appendPlainText(
+      QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) +
+      LogText(text));
+}
+
+void TFMain::LogData(std::string_view text) { memoDati_->appendPlainText(LogText(text)); }
+
+void TFMain::ClearLogs() {
+  memoStato_->clear();
+  memoDati_->clear();
+}
+
+void TFMain::MessageBox(std::string_view text) { dialogs_.Inform(this, FromCp1252(text)); }
+
+void TFMain::ShowError(std::string_view message) {
+  dialogs_.Fail(this, FromCp1252(message) + QLatin1Char('.'));
+}
+
+bool TFMain::AsciiViewTicked() const { return ckValoreAscii_->isChecked(); }
+
+void TFMain::ShowTransferStatus(bool visible) { myProtocolStatus_->SetVisible(visible); }
+
+// A blocking wait on the UI thread, as the product defines it: events that fall due meanwhile
+// are handled after it.
+void TFMain::Sleep(std::chrono::milliseconds duration) {
+  if (setup_.sleep) return setup_.sleep(duration);
+  QThread::msleep(static_cast<unsigned long>(duration.count()));
+}
+
+}  // namespace qv::app

@@ -1,0 +1,137 @@
+#pragma once
+// TFMain: the main window. It shows the status and data logs, carries the commands (menu
+// "Gestione", "About", "Chiudi ad Icona"), lives in the tray, trims its logs, and is the
+// UiServices through which the terminal link reaches the user.
+//
+//   TFMain(settings, setup, dialogs, loop)   FormCreate: builds the window, TimerTrim on
+//   Start()                 the first show: minimised (into the tray when there is one), FormShow
+//   FormShow()              load settings; report missing port settings or else connect; warn
+//                           when no data file is named
+//   SendToTray()            "Chiudi ad Icona": the tray hint on, the window into the tray (or,
+//                           without a tray, minimised to the task bar)
+//   RestoreFromTray()       normal state, shown, in front, icon removed, FormShow again
+//   TrimLogs()              one TimerTrim tick
+//   Link()                  the terminal side (port, receiver, upload)
+//   the named controls      for tests and screenshots
+//
+// Every handler runs guarded: an exception that escapes it is shown in the standard error box
+// (its message followed by ".") and the program goes on.
+// Thread: UI thread only.
+#include <QMainWindow>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/UiServices.h"
+
+class QAction;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qv {
+struct AppSettings;
+class Clock;
+class KeyboardApi;
+class TerminalLink;
+class UiLoop;
+}  // namespace qv
+
+namespace qv::app {
+
+class TFAbout;
+class UserDialogs;
+class TTransferStatus;
+
+// What the window is built with, besides the settings, the dialogs and the loop.
+struct MainWindowSetup {
+  std::string executablePath;                 // the configuration file is found from it
+  const Clock* clock = nullptr;               // the port's timer triggers
+  KeyboardApi* keyboard = nullptr;            // null: the typing modes report why
+  std::string keyboardError;                  // that reason
+  std::function<std::string()> fileVersion;   // the About box's version text
+  // A fresh settings dialog for each "Configurazione"; it sets SettingsSaved when it saves.
+  std::function<std::unique_ptr<QDialog>(QWidget* parent)> settingsDialog;
+  // Whether a system tray exists (QSystemTrayIcon::isSystemTrayAvailable()).
+  bool trayAvailable = false;
+  // Runs once the window has closed for good (the application then ends).
+  std::function<void()> onClosed;
+  // The blocking waits of UiServices::Sleep; empty: a real sleep of the UI thread. Tests count
+  // them instead of waiting out the product's seconds.
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+class TFMain final : public QMainWindow, public UiServices {
+ public:
+  TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialogs, UiLoop& loop);
+  ~TFMain() override;
+
+  void Start();
+  void FormShow();
+  void SendToTray();
+  void RestoreFromTray();
+  void TrimLogs();
+
+  TerminalLink& Link() { return *link_; }
+  bool ConfirmClose() const { return confirmClose_; }
+  QPlainTextEdit* MemoStato() const { return memoStato_; }
+  QPlainTextEdit* MemoDati() const { return memoDati_; }
+  QCheckBox* CkValoreAscii() const { return ckValoreAscii_; }
+  QTimer& TimerTrim() { return timerTrim_; }
+  QSystemTrayIcon& TrayIcon() { return trayIcon_; }
+  TTransferStatus& MyProtocolStatus() { return *myProtocolStatus_; }
+  QAction* Action(const QString& objectName) const;
+
+  // UiServices
+  void LogStatus(std::string_view text) override;
+  void LogData(std::string_view text) override;
+  void ClearLogs() override;
+  void MessageBox(std::string_view text) override;
+  void ShowError(std::string_view message) override;
+  bool AsciiViewTicked() const override;
+  void ShowTransferStatus(bool visible) override;
+  void Sleep(std::chrono::milliseconds duration) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  void BuildTray();
+  void Guarded(const std::function<void()>& handler);
+  void BtConfSerialeClick();
+  void AboutClick();
+  void BtUscitaClick();
+  void IntoTray();
+
+  AppSettings& settings_;
+  MainWindowSetup setup_;
+  UserDialogs& dialogs_;
+  std::unique_ptr<TerminalLink> link_;
+  bool confirmClose_ = false;
+  bool sentToTaskBar_ = false;  // minimised by us with no tray: a restore runs FormShow
+
+  QPlainTextEdit* memoStato_ = nullptr;
+  QPlainTextEdit* memoDati_ = nullptr;
+  QCheckBox* ckValoreAscii_ = nullptr;
+  QPushButton* btConnetti_ = nullptr;
+  QPushButton* btDisconnetti_ = nullptr;
+  QPushButton* btConfSeriale_ = nullptr;
+  QPushButton* btUscita_ = nullptr;
+  QPushButton* btIconizza_ = nullptr;
+  QTimer timerTrim_;
+  QSystemTrayIcon trayIcon_;
+  std::unique_ptr<QMenu> trayPopup_;
+  QPointer<TFAbout> about_;
+  std::unique_ptr<TTransferStatus> myProtocolStatus_;
+};
+
+}  // namespace qv::app

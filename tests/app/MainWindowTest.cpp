@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "QtApp.h"
+#include "RecordingDialogs.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
+#include "app/QtUiLoop.h"
+#include "common/Clock.h"
+#include "config/AppSettings.h"
+#include "link/TerminalLink.h"
+#include "support/TempDir.h"
+
+namespace qv::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kSerialMessage = "Controllare i parametri di configurazione della seriale";
+const QString kDataFileMessage =
+    "Definire nella maschera di configurazione il percorso ed il nome del file memorizzazione "
+    "letture";
+
+// A pseudo-terminal standing in for the terminal's serial line.
+class Pty {
+ public:
+  Pty() {
+    char name[256];
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
+  }
+  ~Pty() {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::string path_;
+};
+
+std::string PortIni(const std::string& nomeFile) {
+  return "[Port Configuration]\nPorta=1\nBaudRate=9600\nParity=0\nDataBits=8\nStopBits=1\n"
+         "ControlloFlusso=NESSUNO\n[File Configuration]\nNomeFile=" +
+         nomeFile + "\n[Modality]\nModo=KR418\n";
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() { test::QtApp(); }
+
+  // The window of a program whose executable sits in a temporary folder.
+  TFMain& Window() {
+    if (!window_) {
+      MainWindowSetup setup;
+      setup.executablePath = dir_.File("quorvane");
+      setup.clock = &SteadyClock::Instance();
+      setup.keyboardError = "no keyboard in this test";
+      setup.fileVersion = [] { return std::string("2.10.0.305"); };
+      setup.sleep = [this](std::chrono::milliseconds ms) { sleeps_.push_back(ms); };
+      setup.onClosed = [this] { ++closed_; };
+      window_ = std::make_unique<TFMain>(settings_, std::move(setup), dialogs_, loop_);
+      window_->Link().PortaSeriale().SetDevicePathResolver(
+          [this](uint16_t) { return pty_.Path(); });
+    }
+    return *window_;
+  }
+  void WriteIni(const std::string& text) { dir_.Write("quorvane.INI", text); }
+  bool PortOpen() { return Window().Link().PortaSeriale().Open(); }
+
+  qv::test::TempDir dir_;
+  Pty pty_;
+  AppSettings settings_;
+  test::RecordingDialogs dialogs_;
+  QtUiLoop loop_{[this](const std::string& m) { Window().ShowError(m); }};
+  std::vector<std::chrono::milliseconds> sleeps_;
+  int closed_ = 0;
+  std::unique_ptr<TFMain> window_;
+};
+
+TEST_F(MainWindowTest, WindowCarriesTheControlsOfTheProduct) {
+  TFMain& w = Window();
+  w.showNormal();
+  EXPECT_EQ(w.windowTitle(), "Quorvane");
+  EXPECT_EQ(w.centralWidget()->size(), QSize(598, 444));
+  EXPECT_FALSE(w.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                                  Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
+  EXPECT_EQ(w.findChild<QLabel*>("Label3")->text(), "Stato:");
+  EXPECT_EQ(w.findChild<QLabel*>("Label1")->text(), "Dati:");
+  EXPECT_FALSE(w.CkValoreAscii()->isChecked());
+  EXPECT_FALSE(w.AsciiViewTicked());
+  EXPECT_TRUE(w.MemoStato()->isReadOnly());
+  EXPECT_TRUE(w.MemoDati()->font().fixedPitch());
+  for (const char* hidden : {"BtConnetti", "BtDisconnetti", "BtConfSeriale", "BtUscita"}) {
+    EXPECT_TRUE(w.findChild<QPushButton*>(hidden)->isHidden()) << hidden;
+  }
+  EXPECT_EQ(w.findChild<QPushButton*>("BtIconizza")->text(), "Chiudi ad Icona");
+  EXPECT_FALSE(w.findChild<QPushButton*>("BtIconizza")->isHidden());
+  for (const auto& [name, text] : {std::pair{"MnConnetti", "Connetti"},
+                                   {"MnDisconnetti", "Disconnetti"},
+                                   {"MnConfigurazione", "Configurazione"},
+                                   {"MnUscita", "Uscita"},
+                                   {"About", "About"}}) {
+    EXPECT_EQ(w.Action(name)->text(), text) << name;
+  }
+  EXPECT_FALSE(w.Action("MnIconizza")->isVisible());
+  EXPECT_TRUE(w.TimerTrim().isActive());
+  EXPECT_EQ(w.TimerTrim().interval(), 120000);
+  EXPECT_TRUE(w.TrayIcon().toolTip().isEmpty());
+}
+
+TEST_F(MainWindowTest, StartWithoutConfigurationAsksForPortSettingsAndDoesNotConnect) {
+  Window().Start();
+  EXPECT_EQ(dialogs_.informed, std::vector<QString>{kSerialMessage});
+  EXPECT_FALSE(PortOpen());
+  EXPECT_TRUE(Window().MemoStato()->toPlainText().isEmpty());
+  EXPECT_TRUE(Window().isMinimized());
+}
+
+TEST_F(MainWindowTest, EmptyDataFileIsReportedAfterTheConnection) {
+  WriteIni(PortIni(""));
+  Window().Start();
+  EXPECT_TRUE(PortOpen());
+  EXPECT_EQ(dialogs_.informed, std::vector<QString>{kDataFileMessage});
+  EXPECT_TRUE(Window().MemoStato()->toPlainText().contains(" Seriale Aperta "));
+  EXPECT_EQ(sleeps_, std::vector<std::chrono::milliseconds>{1000ms});
+}
+
+TEST_F(MainWindowTest, AValueThatCannotBeReadEndsTheShowInTheErrorBox) {
+  WriteIni("[Port Configuration]\nPorta=uno\n[File Configuration]\nNomeFile=\n");
+  Window().Start();
+  EXPECT_EQ(dialogs_.failed, std::vector<QString>{"'uno' is not a valid integer value."});
+  EXPECT_TRUE(dialogs_.informed.empty());  // neither the serial nor the data-file message
+  EXPECT_FALSE(PortOpen());
+}
+
+TEST_F(MainWindowTest, RestoringAfterDisconnettiReadsTheSettingsAndReconnects) {
+  WriteIni(PortIni(dir_.File("letture.txt")));
+  Window().Start();
+  ASSERT_TRUE(PortOpen());
+  Window().Action("MnDisconnetti")->trigger();
+  EXPECT_FALSE(PortOpen());
+
+  Window().findChild<QPushButton*>("BtIconizza")->click();
+  EXPECT_EQ(Window().TrayIcon().toolTip(), "Quorvane... Doppio click per il ripristino!");
+  // Without a tray the window waits on the task bar rather than vanishing.
+  EXPECT_TRUE(Window().isMinimized());
+  EXPECT_TRUE(Window().isVisible());
+
+  WriteIni(PortIni(""));  // changed meanwhile: the restore reads it again
+  Window().setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(PortOpen());
+  EXPECT_EQ(dialogs_.informed, std::vector<QString>{kDataFileMessage});
+}
+
+TEST_F(MainWindowTest, UscitaAsksAndNoKeepsTheWindowAndLaterClosesAskAgain) {
+  TFMain& w = Window();
+  w.show();
+  w.Action("MnUscita")->trigger();
+  EXPECT_EQ(dialogs_.asked, std::vector<QString>{"Interrompere Quorvane "});
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(closed_, 0);
+  EXPECT_TRUE(w.ConfirmClose());
+
+  dialogs_.answers = {true};
+  w.close();  // a close by the system, after the declined "Uscita"
+  EXPECT_EQ(dialogs_.asked.size(), 2u);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(MainWindowTest, ACloseBeforeAnyUscitaDoesNotAskAndClosesThePortQuietly) {
+  WriteIni(PortIni(dir_.File("letture.txt")));
+  Window().Start();
+  ASSERT_TRUE(PortOpen());
+  const QString statusBefore = Window().MemoStato()->toPlainText();
+  Window().close();
+  EXPECT_TRUE(dialogs_.asked.empty());
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(PortOpen());
+  EXPECT_EQ(Window().MemoStato()->toPlainText(), statusBefore);
+}
+
+TEST_F(MainWindowTest, TrimKeepsTheNewestNineOfAPaneBeyondAThousandLines) {
+  TFMain& w = Window();
+  for (int i = 1; i <= 1001; ++i) w.LogStatus(" riga " + std::to_string(i));
+  for (int i = 1; i <= 1000; ++i) w.LogData("dato " + std::to_string(i));
+  w.TrimLogs();
+  const QStringList status = w.MemoStato()->toPlainText().split('\n');
+  ASSERT_EQ(status.size(), 9);
+  EXPECT_TRUE(status.front().endsWith(" riga 993"));
+  EXPECT_TRUE(status.back().endsWith(" riga 1001"));
+  EXPECT_EQ(w.MemoDati()->document()->blockCount(), 1000);
+  EXPECT_TRUE(w.TimerTrim().isActive());
+  EXPECT_EQ(w.TimerTrim().interval(), 30000);
+}
+
+TEST_F(MainWindowTest, LogsShowCp1252TextAndBreakLines) {
+  TFMain& w = Window();
+  w.LogStatus(" Non \xE8 stato trovato nessun file da inviare");
+  w.LogData("uno\r\ndue");
+  const QString status = w.MemoStato()->toPlainText();
+  // "ddd dd hh:mm:ss" comes first, then the text with its own leading blank.
+  EXPECT_TRUE(QRegularExpression("^\\S+ \\d\\d \\d\\d:\\d\\d:\\d\\d Non \u00e8 stato")
+                  .match(status)
+                  .hasMatch())
+      << status.toStdString();
+  EXPECT_EQ(w.MemoDati()->document()->blockCount(), 2);
+  w.ClearLogs();
+  EXPECT_TRUE(w.MemoStato()->toPlainText().isEmpty());
+  EXPECT_TRUE(w.MemoDati()->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, AboutShowsTitleAndFileVersion) {
+  QString line;
+  dialogs_.onModal = [&](QDialog& dialog) {
+    line = static_cast<TFAbout&>(dialog).LbNameVer()->text();
+  };
+  Window().Action("About")->trigger();
+  EXPECT_EQ(line, "Quorvane Ver. 2.10.0.305");
+  EXPECT_EQ(dialogs_.modals, 1);
+}
+
+}  // namespace
+}  // namespace qv::app
