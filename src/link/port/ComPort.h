@@ -15,6 +15,14 @@
 //   Engine()                                          the dispatcher operations for the
 //                                                     transfer engine (common/EnginePort.h)
 //   SetDevicePathResolver(fn)                         port number -> device path (DeviceMap)
+//   SetOnPortLost(fn)                                 fn(code) on the UI thread after the device
+//                                                     went away and the port closed itself
+//   CharsLostForUi()                                  characters the UI consumer missed because
+//                                                     it lagged a whole queue behind a transfer
+//   SetDispatchLogging(on) / DispatchLog()            the dispatch log (AddLogEntry), off by
+//                                                     default
+//   ClockMoved()                                      look at the timer triggers again now, for
+//                                                     a clock that moves without real time
 //
 // Fixed settings: receive and send queues of 4096 characters; with flow control the peer is
 // stopped when 3072 characters wait and released at 1024. DTR and RTS are off at open.
@@ -22,7 +30,13 @@
 // Failures raise ECommException, and the operation then has no effect: opening fails with the
 // OS error as our code (-2 "File not found" for a missing device, -5 "File access denied" for
 // one denied or held by another program); ReadChar with nothing waiting -3007; SendText without
-// room -3006; any use of a closed port -2007.
+// room -3006; any use of a closed port -2007. Settings the device cannot take (a speed it has
+// not got, 9 data bits) fail the open with -1002.
+//
+// An unplugged device (or the far end of a pseudo-terminal closing) closes the port by itself
+// on the UI thread: the port callbacks see closing and closed, then OnPortLost gets the code.
+// Port callbacks (Engine().AddPortCallback) may be added while the port is closed; they see
+// every later open and close made with SetOpen, not the quiet close of the destructor.
 //
 // Every received character is seen by every consumer: the UI consumer (ReadChar, counted in
 // OnTriggerAvail) and the engine (Engine().ReadChar) each have a read position of their own.
@@ -35,6 +49,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/EnginePort.h"
 
@@ -52,6 +67,13 @@ enum HwFlowOption : uint8_t {
 using HwFlowOptions = uint8_t;
 
 enum class SwFlowOption : uint8_t { swfNone, swfBoth };
+
+struct DispatchLogEntry {
+  int kind = 0;
+  int subKind = 0;
+  std::string text;
+  int32_t value = 0;
+};
 
 inline constexpr size_t kPortQueueSize = 4096;
 inline constexpr size_t kFlowStopAt = 3072;
@@ -99,6 +121,12 @@ class TComPort {
   // Port number -> device path. Without one, port n opens /dev/ttyS<n-1>.
   void SetDevicePathResolver(std::function<std::string(uint16_t)> resolver);
   std::string DevicePath() const;
+
+  void SetOnPortLost(std::function<void(int code)> handler);
+  uint64_t CharsLostForUi() const;
+  void SetDispatchLogging(bool on);
+  std::vector<DispatchLogEntry> DispatchLog() const;
+  void ClockMoved();
 
  private:
   class Impl;

@@ -1,0 +1,278 @@
+#include "link/port/ComPort.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "common/Clock.h"
+#include "common/Errors.h"
+#include "common/UiLoop.h"
+#include "link/port/PortDispatcher.h"
+#include "link/port/SerialDevice.h"
+
+namespace qv {
+namespace {
+
+// The dispatch log keeps this many of its newest entries.
+constexpr size_t kDispatchLogLimit = 10000;
+
+}  // namespace
+
+// The port's state and its engine face; a private class, so its members are open to TComPort. The line settings, the dispatcher pointer and the
+// handlers belong to the UI thread; the dispatcher thread reaches the dispatcher only while
+// it exists (it is created before the thread starts and destroyed after it ends). The port
+// callbacks and the dispatch log have locks of their own.
+class TComPort::Impl final : public EnginePort {
+ public:
+  Impl(UiLoop& ui, const Clock& clock) : ui_(ui), clock_(clock) {}
+  ~Impl() override { Close(false); }
+
+  void Open();
+  void Close(bool notify);
+  PortDispatcher& Need() const {
+    if (!dispatcher_) throw ECommException(err::kNotOpen);
+    return *dispatcher_;
+  }
+  void ApplyFlowControl() {
+    if (dispatcher_) dispatcher_->SetFlowControl(hw_, sw_);
+  }
+  std::string DevicePath() const {
+    return resolver_ ? resolver_(comNumber_) : SerialDevice::DefaultPath(comNumber_);
+  }
+
+  // EnginePort
+  bool IsOpen() const override { return dispatcher_ != nullptr; }
+  int32_t Baud() const override { return settings_.baud; }
+  uint16_t DispatcherHandle() const override { return handle_; }
+  TriggerHandle NewTimerTrigger() override { return Checked(Need().NewTimer()); }
+  TriggerHandle NewStatusTrigger(StatusTriggerKind kind) override {
+    return Checked(Need().NewStatus(kind));
+  }
+  void DropTrigger(TriggerHandle handle) override {
+    if (dispatcher_) dispatcher_->Drop(handle);
+  }
+  int ArmTimerTrigger(TriggerHandle handle, int32_t ticks, bool activate) override {
+    return Need().ArmTimer(handle, ticks, activate);
+  }
+  int TimerTriggerRemaining(TriggerHandle handle, int32_t& ticksLeft) override {
+    return Need().TimerRemaining(handle, ticksLeft);
+  }
+  int ArmStatusTrigger(TriggerHandle handle, uint32_t value, bool activate) override {
+    return Need().ArmStatus(handle, value, activate);
+  }
+  void SetReceiveThreshold(int count) override { Need().SetReceiveThreshold(count); }
+  void AddEngineHandler(EngineHandler handler) override { Need().AddHandler(handler); }
+  void RemoveEngineHandler(EngineHandler handler) override { Need().RemoveHandler(handler); }
+  int SetEngineSlot(int slot, void* record) override { return Need().SetSlot(slot, record); }
+  int GetEngineSlot(int slot, void*& record) override { return Need().GetSlot(slot, record); }
+  LineSettings GetLineSettings() const override { return Need().Settings(); }
+  bool CarrierPresent() const override { return Need().CarrierPresent(); }
+  bool CharsWaiting() override { return Need().Waiting(Consumer::Engine) > 0; }
+  uint8_t ReadChar() override { return Read(Consumer::Engine); }
+  int DiscardInput() override {
+    Need().Discard(Consumer::Engine);
+    return err::kOk;
+  }
+  void SendChar(uint8_t c) override { Need().Send(&c, 1); }
+  void SendBlock(const uint8_t* data, size_t length) override { Need().Send(data, length); }
+  uint32_t OutputQueued() const override { return dispatcher_ ? dispatcher_->OutputQueued() : 0; }
+  void AddLogEntry(int kind, int subKind, std::string_view text, int32_t value) override;
+  int AddPortCallback(std::function<void(int event)> callback) override;
+  void RemovePortCallback(int id) override;
+
+  uint8_t Read(Consumer c) {
+    uint8_t out = 0;
+    if (!Need().Take(c, out)) throw ECommException(err::kBufferIsEmpty);
+    return out;
+  }
+
+  UiLoop& ui_;
+  const Clock& clock_;
+  uint16_t comNumber_ = 1;
+  LineSettings settings_{9600, Parity::pNone, 8, 1};
+  HwFlowOptions hw_ = 0;
+  SwFlowOption sw_ = SwFlowOption::swfNone;
+  std::function<void(uint16_t)> onTriggerAvail_;
+  std::function<void(int)> onPortLost_;
+  std::function<std::string(uint16_t)> resolver_;
+
+  static TriggerHandle Checked(int result) {
+    CheckCode(result);
+    return static_cast<TriggerHandle>(result);
+  }
+  void NotifyCallbacks(int event);
+  void PostDataNotice();
+  void PostLost(int code);
+
+  std::unique_ptr<PortDispatcher> dispatcher_;
+  uint16_t handle_ = 0;
+  // Notices posted to the UI thread carry the open they belong to, and are ignored once the
+  // port has closed (or the object is gone: `alive_` expires with it).
+  uint64_t session_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+  std::mutex callbackMutex_;
+  std::vector<std::pair<int, std::function<void(int)>>> callbacks_;
+  int nextCallbackId_ = 1;
+
+  mutable std::mutex logMutex_;
+  bool logging_ = false;
+  std::deque<DispatchLogEntry> log_;
+};
+
+void TComPort::Impl::Open() {
+  if (dispatcher_) return;
+  auto device = SerialDevice::Open(DevicePath(), settings_);
+  handle_ = RegisterEnginePort(this);
+  ++session_;
+  try {
+    dispatcher_ = std::make_unique<PortDispatcher>(
+        std::move(device), settings_, clock_, handle_,
+        DispatcherHooks{[this] { PostDataNotice(); }, [this](int code) { PostLost(code); }});
+    ApplyFlowControl();
+  } catch (...) {
+    Close(false);
+    throw;
+  }
+  NotifyCallbacks(kPortOpening);
+}
+
+void TComPort::Impl::Close(bool notify) {
+  if (!dispatcher_) {
+    if (handle_ != 0) UnregisterEnginePort(std::exchange(handle_, 0));
+    return;
+  }
+  if (notify) NotifyCallbacks(kPortClosing);
+  // The engine may still look its record up by handle until the thread has ended.
+  dispatcher_->Stop();
+  dispatcher_.reset();
+  UnregisterEnginePort(std::exchange(handle_, 0));
+  ++session_;
+  if (notify) NotifyCallbacks(kPortClosed);
+}
+
+void TComPort::Impl::PostDataNotice() {
+  ui_.Post([this, alive = std::weak_ptr<int>(alive_), session = session_] {
+    if (alive.expired() || session != session_ || !dispatcher_) return;
+    dispatcher_->UiNotified();
+    const size_t waiting = dispatcher_->Waiting(Consumer::Ui);
+    if (waiting > 0 && onTriggerAvail_) {
+      onTriggerAvail_(static_cast<uint16_t>(std::min<size_t>(waiting, UINT16_MAX)));
+    }
+  });
+}
+
+void TComPort::Impl::PostLost(int code) {
+  ui_.Post([this, alive = std::weak_ptr<int>(alive_), session = session_, code] {
+    if (alive.expired() || session != session_) return;
+    Close(true);
+    if (onPortLost_) onPortLost_(code);
+  });
+}
+
+void TComPort::Impl::NotifyCallbacks(int event) {
+  std::vector<std::function<void(int)>> callbacks;
+  {
+    std::lock_guard lock(callbackMutex_);
+    for (const auto& entry : callbacks_) callbacks.push_back(entry.second);
+  }
+  for (const auto& callback : callbacks) callback(event);
+}
+
+int TComPort::Impl::AddPortCallback(std::function<void(int event)> callback) {
+  std::lock_guard lock(callbackMutex_);
+  callbacks_.emplace_back(nextCallbackId_, std::move(callback));
+  return nextCallbackId_++;
+}
+
+void TComPort::Impl::RemovePortCallback(int id) {
+  std::lock_guard lock(callbackMutex_);
+  std::erase_if(callbacks_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TComPort::Impl::AddLogEntry(int kind, int subKind, std::string_view text, int32_t value) {
+  Need();
+  std::lock_guard lock(logMutex_);
+  if (!logging_) return;
+  if (log_.size() == kDispatchLogLimit) log_.pop_front();
+  log_.push_back({kind, subKind, std::string(text), value});
+}
+
+// ---- TComPort -----------------------------------------------------------------------------
+
+TComPort::TComPort(UiLoop& ui, const Clock& clock) : impl_(std::make_unique<Impl>(ui, clock)) {}
+TComPort::~TComPort() = default;
+
+void TComPort::SetComNumber(uint16_t number) { impl_->comNumber_ = number; }
+uint16_t TComPort::ComNumber() const { return impl_->comNumber_; }
+void TComPort::SetBaud(int32_t baud) { impl_->settings_.baud = baud; }
+int32_t TComPort::Baud() const { return impl_->settings_.baud; }
+void TComPort::SetDataBits(uint16_t bits) { impl_->settings_.dataBits = bits; }
+uint16_t TComPort::DataBits() const { return impl_->settings_.dataBits; }
+void TComPort::SetStopBits(uint16_t bits) { impl_->settings_.stopBits = bits; }
+uint16_t TComPort::StopBits() const { return impl_->settings_.stopBits; }
+void TComPort::SetParity(Parity parity) { impl_->settings_.parity = parity; }
+Parity TComPort::GetParity() const { return impl_->settings_.parity; }
+
+void TComPort::SetOpen(bool open) {
+  if (open) {
+    impl_->Open();
+  } else {
+    impl_->Close(true);
+  }
+}
+bool TComPort::Open() const { return impl_->IsOpen(); }
+
+void TComPort::SetHWFlowOptions(HwFlowOptions options) {
+  impl_->hw_ = options;
+  impl_->ApplyFlowControl();
+}
+HwFlowOptions TComPort::HWFlowOptions() const { return impl_->hw_; }
+void TComPort::SetSWFlowOptions(SwFlowOption option) {
+  impl_->sw_ = option;
+  impl_->ApplyFlowControl();
+}
+SwFlowOption TComPort::SWFlowOptions() const { return impl_->sw_; }
+
+uint8_t TComPort::ReadChar() { return impl_->Read(Consumer::Ui); }
+size_t TComPort::CharsWaitingForUi() const { return impl_->Need().Waiting(Consumer::Ui); }
+
+void TComPort::SendText(std::string_view text) {
+  SendBlock(text.data(), text.size());
+}
+void TComPort::SendChar(uint8_t c) { impl_->SendChar(c); }
+void TComPort::SendBlock(const void* data, size_t length) {
+  impl_->SendBlock(static_cast<const uint8_t*>(data), length);
+}
+void TComPort::DiscardInput() { impl_->Need().Discard(Consumer::Ui); }
+uint32_t TComPort::OutputQueued() const { return impl_->OutputQueued(); }
+
+void TComPort::SetOnTriggerAvail(std::function<void(uint16_t count)> handler) {
+  impl_->onTriggerAvail_ = std::move(handler);
+}
+
+EnginePort& TComPort::Engine() { return *impl_; }
+
+void TComPort::SetDevicePathResolver(std::function<std::string(uint16_t)> resolver) {
+  impl_->resolver_ = std::move(resolver);
+}
+std::string TComPort::DevicePath() const { return impl_->DevicePath(); }
+
+void TComPort::SetOnPortLost(std::function<void(int code)> handler) {
+  impl_->onPortLost_ = std::move(handler);
+}
+uint64_t TComPort::CharsLostForUi() const { return impl_->Need().LostForUi(); }
+
+void TComPort::SetDispatchLogging(bool on) {
+  std::lock_guard lock(impl_->logMutex_);
+  impl_->logging_ = on;
+}
+std::vector<DispatchLogEntry> TComPort::DispatchLog() const {
+  std::lock_guard lock(impl_->logMutex_);
+  return {impl_->log_.begin(), impl_->log_.end()};
+}
+
+void TComPort::ClockMoved() { impl_->Need().ClockMoved(); }
+
+}  // namespace qv

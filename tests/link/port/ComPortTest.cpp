@@ -1,0 +1,366 @@
+// The serial port over a real pseudo-terminal: opening, settings, both directions, the
+// all-or-none send, discards, failures and a far end that goes away.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "PortTestSupport.h"
+#include "common/EnginePort.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ComPortTest : public PortFixture {};
+
+struct LineCase {
+  int32_t baud;
+  Parity parity;
+  uint16_t dataBits;
+  uint16_t stopBits;
+  speed_t speed;
+  tcflag_t cflag;  // the expected CSTOPB, PARODD and CMSPAR bits
+};
+
+TEST_F(ComPortTest, OpenPutsTheLineSettingsOnTheDevice) {
+  const LineCase cases[] = {
+      {9600, Parity::pNone, 8, 1, B9600, 0},
+      {19200, Parity::pEven, 7, 1, B19200, 0},
+      {115200, Parity::pOdd, 8, 2, B115200, PARODD | CSTOPB},
+      {2400, Parity::pMark, 7, 1, B2400, PARODD | CMSPAR},
+      {4800, Parity::pSpace, 5, 2, B4800, CMSPAR | CSTOPB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baud);
+    port.SetBaud(c.baud);
+    port.SetParity(c.parity);
+    port.SetDataBits(c.dataBits);
+    port.SetStopBits(c.stopBits);
+    OpenPort();
+
+    // On a pseudo-terminal the master reads the slave's settings. The pty driver itself
+    // forces 8 data bits without parity, so the bits that tell the parities apart and the
+    // stop bits are what is left to check there.
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(pty.Master(), &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), c.speed);
+    EXPECT_EQ(tio.c_cflag & (CSTOPB | PARODD | CMSPAR), c.cflag);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode";
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    EXPECT_EQ(tio.c_cflag & CRTSCTS, 0u);
+
+    const LineSettings inForce = port.Engine().GetLineSettings();
+    EXPECT_EQ(inForce.baud, c.baud);
+    EXPECT_EQ(inForce.parity, c.parity);
+    EXPECT_EQ(inForce.dataBits, c.dataBits);
+    EXPECT_EQ(inForce.stopBits, c.stopBits);
+    EXPECT_EQ(port.Baud(), c.baud);
+    port.SetOpen(false);
+  }
+}
+
+TEST_F(ComPortTest, OpenAndCloseAreSeenByCallbacksAndTheRegistry) {
+  std::vector<int> events;
+  const int id = port.Engine().AddPortCallback([&](int event) { events.push_back(event); });
+  OpenPort();
+  EXPECT_TRUE(port.Open());
+  const uint16_t handle = port.Engine().DispatcherHandle();
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(FindEnginePort(handle), &port.Engine());
+  EXPECT_TRUE(port.Engine().CarrierPresent()) << "a pty has no modem lines: carrier counts as present";
+
+  port.SetOpen(true);  // already open: nothing happens
+  port.SetOpen(false);
+  port.SetOpen(false);  // already closed: nothing happens
+  EXPECT_FALSE(port.Open());
+  EXPECT_EQ(FindEnginePort(handle), nullptr);
+  EXPECT_EQ(port.Engine().DispatcherHandle(), 0);
+  EXPECT_THAT(events, ElementsAre(kPortOpening, kPortClosing, kPortClosed));
+
+  port.Engine().RemovePortCallback(id);
+  OpenPort();
+  EXPECT_EQ(events.size(), 3u);
+}
+
+TEST_F(ComPortTest, SettingsTheDeviceCannotTakeFailTheOpen) {
+  struct Case {
+    const char* what;
+    int32_t baud;
+    uint16_t dataBits;
+    uint16_t stopBits;
+  } const cases[] = {
+      {"a speed termios has not got", 12345, 8, 1},
+      {"no speed at all", 0, 8, 1},
+      {"nine data bits", 9600, 9, 1},
+      {"three stop bits", 9600, 8, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    port.SetBaud(c.baud);
+    port.SetDataBits(c.dataBits);
+    port.SetStopBits(c.stopBits);
+    EXPECT_EQ(RaisedCode([&] { OpenPort(); }), err::kBadArgument);
+    EXPECT_FALSE(port.Open());
+  }
+  // A failed open leaves the device free.
+  port.SetBaud(9600);
+  port.SetDataBits(8);
+  port.SetStopBits(1);
+  EXPECT_EQ(RaisedCode([&] { OpenPort(); }), 0);
+}
+
+TEST_F(ComPortTest, OpenFailuresCarryTheOsErrorAsOurCode) {
+  port.SetDevicePathResolver([](uint16_t) { return std::string("/dev/quorvane-no-such-tty"); });
+  const int missing = RaisedCode([&] { OpenPort(); });
+  EXPECT_EQ(missing, err::kFileNotFound);
+  EXPECT_EQ(ErrorMessage(missing), "File not found");
+  EXPECT_FALSE(port.Open());
+
+  // Held by another port of ours, and by another program that locks the device.
+  port.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
+  TComPort other(loop, clock);
+  other.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
+  other.SetOpen(true);
+  EXPECT_EQ(RaisedCode([&] { OpenPort(); }), err::kFileAccessDenied);
+  other.SetOpen(false);
+
+  const int held = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const int denied = RaisedCode([&] { OpenPort(); });
+  EXPECT_EQ(denied, err::kFileAccessDenied);
+  EXPECT_EQ(ErrorMessage(denied), "File access denied");
+  ::close(held);
+
+  EXPECT_EQ(RaisedCode([&] { OpenPort(); }), 0);
+}
+
+TEST_F(ComPortTest, EveryUseOfAClosedPortRaisesNotOpen) {
+  EnginePort& engine = port.Engine();
+  const std::pair<const char*, std::function<void()>> uses[] = {
+      {"ReadChar", [&] { port.ReadChar(); }},
+      {"CharsWaitingForUi", [&] { port.CharsWaitingForUi(); }},
+      {"SendText", [&] { port.SendText("x"); }},
+      {"SendChar", [&] { port.SendChar('x'); }},
+      {"SendBlock", [&] { port.SendBlock("xy", 2); }},
+      {"DiscardInput", [&] { port.DiscardInput(); }},
+      {"ClockMoved", [&] { port.ClockMoved(); }},
+      {"NewTimerTrigger", [&] { engine.NewTimerTrigger(); }},
+      {"NewStatusTrigger", [&] { engine.NewStatusTrigger(StatusTriggerKind::OutputUsed); }},
+      {"ArmTimerTrigger", [&] { engine.ArmTimerTrigger(1, 1, true); }},
+      {"ArmStatusTrigger", [&] { engine.ArmStatusTrigger(1, 0, true); }},
+      {"TimerTriggerRemaining", [&] { int32_t t = 0; engine.TimerTriggerRemaining(1, t); }},
+      {"SetReceiveThreshold", [&] { engine.SetReceiveThreshold(1); }},
+      {"AddEngineHandler", [&] { engine.AddEngineHandler(RecordingEngineHandler); }},
+      {"SetEngineSlot", [&] { engine.SetEngineSlot(1, nullptr); }},
+      {"GetLineSettings", [&] { engine.GetLineSettings(); }},
+      {"CarrierPresent", [&] { engine.CarrierPresent(); }},
+      {"engine CharsWaiting", [&] { engine.CharsWaiting(); }},
+      {"engine ReadChar", [&] { engine.ReadChar(); }},
+      {"engine DiscardInput", [&] { engine.DiscardInput(); }},
+      {"engine SendBlock", [&] { engine.SendBlock(reinterpret_cast<const uint8_t*>("x"), 1); }},
+      {"AddLogEntry", [&] { engine.AddLogEntry(15, 8, "ErrorCode:0", 0); }},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [name, use] : uses) {
+      EXPECT_EQ(RaisedCode(use), err::kNotOpen) << name << (round ? " after a close" : "");
+    }
+    // The two that are harmless on a closed port.
+    EXPECT_EQ(port.OutputQueued(), 0u);
+    EXPECT_EQ(RaisedCode([&] { engine.DropTrigger(1); }), 0);
+    OpenPort();
+    port.SetOpen(false);
+  }
+}
+
+TEST_F(ComPortTest, CharactersTravelBothWaysUnchanged) {
+  OpenPort();
+  std::vector<uint16_t> counts;
+  port.SetOnTriggerAvail([&](uint16_t count) {
+    counts.push_back(count);
+    ReadAllForUi();
+  });
+
+  // Every byte value, the control characters a terminal sends included.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  pty.Write(all);
+  ASSERT_TRUE(WaitFor([&] { return uiReceived.size() == all.size(); }));
+  EXPECT_EQ(uiReceived, all);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_GT(counts.front(), 0);
+  EXPECT_EQ(RaisedCode([&] { port.ReadChar(); }), err::kBufferIsEmpty);
+
+  port.SendText("\x02@1abc\x03");
+  port.SendChar('o');
+  port.SendBlock(all.data(), all.size());
+  port.SendText("");
+  const std::string expected = std::string("\x02@1abc\x03") + "o" + all;
+  EXPECT_EQ(pty.ReadExactly(expected.size(), 5000), expected);
+}
+
+TEST_F(ComPortTest, OnTriggerAvailLeavesUnreadCharactersWaiting) {
+  OpenPort();
+  pty.Write("abc");
+  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() == 3; }));
+  RunBriefly();  // the notice for "abc" finds no handler
+
+  // A handler that takes one character per event: the others stay for later.
+  std::vector<uint16_t> counts;
+  port.SetOnTriggerAvail([&](uint16_t count) {
+    counts.push_back(count);
+    uiReceived.push_back(static_cast<char>(port.ReadChar()));
+  });
+  pty.Write("d");
+  ASSERT_TRUE(WaitFor([&] { return uiReceived.size() == 1; }));
+  RunBriefly();
+  EXPECT_THAT(counts, ElementsAre(4));
+  EXPECT_EQ(uiReceived, "a");
+  EXPECT_EQ(port.CharsWaitingForUi(), 3u);
+  ReadAllForUi();
+  EXPECT_EQ(uiReceived, "abcd");
+}
+
+TEST_F(ComPortTest, SendTextQueuesAllOrNothingWhenTheFarEndStopsReading) {
+  OpenPort();
+  // Numbered chunks, so the far end can tell a lost, doubled or reordered one.
+  auto chunk = [](int n) {
+    std::string text(1000, static_cast<char>('A' + n % 26));
+    text.replace(0, std::to_string(n).size(), std::to_string(n));
+    return text;
+  };
+  std::string accepted;
+  int refused = 0;
+  for (int n = 0; refused == 0 && n < 10000; ++n) {
+    const std::string text = chunk(n);
+    const uint32_t queuedBefore = port.OutputQueued();
+    refused = RaisedCode([&] { port.SendText(text); });
+    if (refused == 0) {
+      accepted += text;
+    } else {
+      EXPECT_EQ(port.OutputQueued(), queuedBefore) << "a refused text queues nothing";
+    }
+  }
+  ASSERT_EQ(refused, err::kOutputBufferTooSmall);
+  EXPECT_EQ(ErrorMessage(refused), "Output buffer too small for block");
+  EXPECT_GT(port.OutputQueued(), kPortQueueSize - 1000);
+  EXPECT_LE(port.OutputQueued(), kPortQueueSize);
+
+  // A text that still fits goes in whole.
+  const std::string tail(kPortQueueSize - port.OutputQueued(), 'z');
+  EXPECT_EQ(RaisedCode([&] { port.SendText(tail); }), 0);
+  accepted += tail;
+  EXPECT_EQ(RaisedCode([&] { port.SendChar('!'); }), err::kOutputBufferTooSmall);
+
+  EXPECT_EQ(pty.ReadExactly(accepted.size(), 10000), accepted);
+  ASSERT_TRUE(WaitFor([&] { return port.OutputQueued() == 0; }));
+  port.SendText("after");
+  EXPECT_EQ(pty.ReadExactly(5, 5000), "after");
+}
+
+TEST_F(ComPortTest, ABlockLargerThanTheQueueIsRefusedWhole) {
+  OpenPort();
+  const std::string huge(kPortQueueSize + 1, 'h');
+  EXPECT_EQ(RaisedCode([&] { port.SendText(huge); }), err::kOutputBufferTooSmall);
+  port.SendText("ok");
+  EXPECT_EQ(pty.ReadExactly(2, 5000), "ok") << "nothing of the refused block went out";
+}
+
+TEST_F(ComPortTest, DiscardInputDropsWhatWaits) {
+  OpenPort();
+  pty.Write("old data");
+  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() == 8; }));
+  port.DiscardInput();
+  EXPECT_EQ(port.CharsWaitingForUi(), 0u);
+  EXPECT_EQ(RaisedCode([&] { port.ReadChar(); }), err::kBufferIsEmpty);
+  pty.Write("n");
+  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() == 1; }));
+  EXPECT_EQ(port.ReadChar(), 'n');
+}
+
+TEST_F(ComPortTest, ReceivedDataWaitsInTheDriverWhileTheQueueIsFull) {
+  OpenPort();
+  // Nobody reads for now: the queue fills and the rest stays with the driver, not dropped.
+  std::string sent;
+  for (int i = 0; i < 10000; ++i) sent.push_back(static_cast<char>('a' + (i * 7) % 26));
+  pty.Write(sent);
+  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() == kPortQueueSize; }));
+  RunBriefly();
+  EXPECT_EQ(port.CharsWaitingForUi(), kPortQueueSize);
+
+  ASSERT_TRUE(WaitFor([&] {
+    ReadAllForUi();
+    return uiReceived.size() >= sent.size();
+  }));
+  EXPECT_EQ(uiReceived, sent);
+  EXPECT_EQ(port.CharsLostForUi(), 0u);
+}
+
+TEST_F(ComPortTest, FlowControlIsAppliedToTheOpenPortAtOnce) {
+  OpenPort();
+  auto flags = [&] {
+    termios tio{};
+    EXPECT_EQ(::tcgetattr(pty.Master(), &tio), 0);
+    return std::pair{tio.c_cflag & CRTSCTS, tio.c_iflag & (IXON | IXOFF)};
+  };
+  port.SetHWFlowOptions(hwfUseDTR | hwfUseRTS | hwfRequireDSR | hwfRequireCTS);
+  EXPECT_EQ(flags(), (std::pair<tcflag_t, tcflag_t>{CRTSCTS, 0}));
+  port.SetSWFlowOptions(SwFlowOption::swfBoth);
+  EXPECT_EQ(flags(), (std::pair<tcflag_t, tcflag_t>{CRTSCTS, IXON | IXOFF}));
+  port.SetHWFlowOptions(0);
+  port.SetSWFlowOptions(SwFlowOption::swfNone);
+  EXPECT_EQ(flags(), (std::pair<tcflag_t, tcflag_t>{0, 0}));
+
+  // Options set while closed take effect at the next open.
+  port.SetOpen(false);
+  port.SetSWFlowOptions(SwFlowOption::swfBoth);
+  OpenPort();
+  EXPECT_EQ(flags(), (std::pair<tcflag_t, tcflag_t>{0, IXON | IXOFF}));
+}
+
+TEST_F(ComPortTest, AFarEndThatGoesAwayClosesThePortAndItCanBeOpenedAgain) {
+  OpenPort();
+  std::vector<int> events;
+  port.Engine().AddPortCallback([&](int event) { events.push_back(event); });
+  int lostCode = 0;
+  port.SetOnPortLost([&](int code) { lostCode = code; });
+  port.SetOnTriggerAvail([&](uint16_t) { ReadAllForUi(); });
+
+  pty.Write("last words");
+  ASSERT_TRUE(WaitFor([&] { return uiReceived == "last words"; }));
+  pty.CloseMaster();
+  ASSERT_TRUE(WaitFor([&] { return lostCode != 0; }));
+  EXPECT_LT(lostCode, 0);
+  EXPECT_FALSE(port.Open());
+  EXPECT_THAT(events, ElementsAre(kPortClosing, kPortClosed));
+  EXPECT_EQ(RaisedCode([&] { port.SendText("x"); }), err::kNotOpen);
+
+  // "Connetti" again, on a device that is there.
+  PtyPair replacement;
+  port.SetDevicePathResolver([&](uint16_t) { return replacement.SlavePath(); });
+  OpenPort();
+  replacement.Write("again");
+  ASSERT_TRUE(WaitFor([&] { return uiReceived == "last wordsagain"; }));
+  port.SendText("ok");
+  EXPECT_EQ(replacement.ReadExactly(2, 5000), "ok");
+}
+
+TEST_F(ComPortTest, TheDispatchLogRecordsOnlyWhenSwitchedOn) {
+  OpenPort();
+  port.Engine().AddLogEntry(15, 8, "ErrorCode:0", 0);
+  EXPECT_TRUE(port.DispatchLog().empty());
+  port.SetDispatchLogging(true);
+  port.Engine().AddLogEntry(15, 8, "ErrorCode:-6005", -6005);
+  const auto log = port.DispatchLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].kind, 15);
+  EXPECT_EQ(log[0].subKind, 8);
+  EXPECT_EQ(log[0].text, "ErrorCode:-6005");
+}
+
+}  // namespace
+}  // namespace qv::test
