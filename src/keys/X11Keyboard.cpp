@@ -100,6 +100,8 @@ class X11Keyboard final : public KeyboardApi {
   bool stale_ = true;
   X11Keymap keymap_;
   std::array<VirtualKey, 256> keys_{};
+  // VkKeyScan's answer per byte, 0 until asked; cleared with the map it was computed from.
+  std::array<int16_t, 256> answers_{};
   std::vector<SpareKey> spares_;
   uint64_t uses_ = 0;
   int nextDynamic_ = 1;
@@ -173,6 +175,7 @@ bool X11Keyboard::Reload() {
     }
   }
   spares_ = std::move(spares);
+  answers_.fill(0);
   const auto spareCodes = SpareCodes();
   for (auto& key : keys_) {
     if (!key.fixed) {
@@ -196,6 +199,7 @@ int16_t X11Keyboard::VkKeyScan(char c) {
   ReadNotifications();
   if (stale_) Reload();
   const auto byte = static_cast<uint8_t>(c);
+  if (answers_[byte] != 0) return answers_[byte];
   const CharKey key = KeyForByte(byte);
   const KeySym alt = key.control ? key.keysym : UnicodeKeysym(byte);
   VirtualKey wanted{.sym = key.keysym};
@@ -207,7 +211,8 @@ int16_t X11Keyboard::VkKeyScan(char c) {
   } else if (spares_.empty()) {
     return -1;  // nothing can produce it on this server
   }
-  return static_cast<int16_t>((high << 8) | VirtualKeyFor(wanted));
+  answers_[byte] = static_cast<int16_t>((high << 8) | VirtualKeyFor(wanted));
+  return answers_[byte];
 }
 
 // The handle for `wanted`: the one already handed out for the same key (or, for a spare-key
@@ -234,6 +239,9 @@ uint8_t X11Keyboard::VirtualKeyFor(const VirtualKey& wanted) {
   }
   nextDynamic_ = 1 + chosen % kHandles;
   keys_[chosen] = wanted;
+  for (auto& answer : answers_) {
+    if ((answer & 0xFF) == chosen) answer = 0;  // answers naming a reused handle are void
+  }
   return static_cast<uint8_t>(chosen);
 }
 

@@ -1,0 +1,85 @@
+// Typing throughput: 5,000 characters of mixed text typed one by one with no pause between
+// them (Intercar 0), into an X client of our own. Prints characters per second and how many
+// characters were lost or arrived out of order; exits 1 when any was.
+//
+//   keys_typing_bench [count]      DISPLAY must name the X server to type into
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "XTextSink.h"
+#include "keys/Keystrokes.h"
+#include "keys/SystemKeyboard.h"
+
+namespace {
+
+// Letters, digits, punctuation, Enter, Tab, accented letters and signs (some of which the
+// US layout lacks, so the spare-key path is part of the mix).
+std::string MixedText(std::size_t count) {
+  const std::string alphabet =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+      " .,;:-_!?@#$%&/()=+*'\"<>[]{}\\|~^`"
+      "\r\t\xE9\xE8\xE0\xF9\xFC\xDF\x80\xA7\xB0\xD1";
+  std::mt19937 random(4711);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += alphabet[pick(random)];
+  return text;
+}
+
+// Length of the longest common subsequence: characters that arrived, in order.
+std::size_t InOrder(const std::string& sent, const std::string& received) {
+  std::vector<std::size_t> row(received.size() + 1, 0);
+  for (char s : sent) {
+    std::size_t diagonal = 0;
+    for (std::size_t j = 1; j <= received.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = s == received[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+      diagonal = above;
+    }
+  }
+  return row.back();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using Clock = std::chrono::steady_clock;
+  const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5000;
+  std::string error;
+  auto sink = qv::test::XTextSink::Open(error);
+  if (!sink) {
+    std::fprintf(stderr, "no X client: %s\n", error.c_str());
+    return 2;
+  }
+  auto keyboard = qv::OpenSystemKeyboard();
+  if (!keyboard.api) {
+    std::fprintf(stderr, "%s\n", keyboard.error.c_str());
+    return 2;
+  }
+  const std::string text = MixedText(count);
+
+  const auto start = Clock::now();
+  for (char c : text) qv::TypeText(*keyboard.api, std::string_view(&c, 1));
+  const auto queued = Clock::now();
+  const std::string received = sink->Receive(text.size(), std::chrono::seconds(120));
+  const auto delivered = Clock::now();
+
+  const double seconds = std::chrono::duration<double>(delivered - start).count();
+  const double queueSeconds = std::chrono::duration<double>(queued - start).count();
+  const std::size_t inOrder = InOrder(text, received);
+  const std::size_t lost = text.size() - inOrder;
+  const std::size_t misplaced = received.size() - inOrder;
+  std::printf("characters typed:        %zu\n", text.size());
+  std::printf("characters received:     %zu\n", received.size());
+  std::printf("typing calls took:       %.3f s\n", queueSeconds);
+  std::printf("all received after:      %.3f s\n", seconds);
+  std::printf("characters per second:   %.0f\n", static_cast<double>(text.size()) / seconds);
+  std::printf("lost:                    %zu\n", lost);
+  std::printf("extra or out of order:   %zu\n", misplaced);
+  return lost == 0 && misplaced == 0 ? 0 : 1;
+}
