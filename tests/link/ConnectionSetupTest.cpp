@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "FarEnd.h"
+#include "LinkFixture.h"
+#include "common/Clock.h"
+#include "common/StdUiLoop.h"
+#include "link/ConnectionSetup.h"
+#include "support/RecordingUi.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A port on the far end's pty, settings for port 1 at 9600 8N1.
+struct PortOnPty {
+  PortOnPty() {
+    loop.BindToCurrentThread();
+    UseTestLine(settings);
+    port.SetDevicePathResolver([path = far.SlavePath()](uint16_t) { return path; });
+  }
+  FarEnd far;
+  StdUiLoop loop;
+  TComPort port{loop, SteadyClock::Instance()};
+  RecordingUi ui;
+  AppSettings settings;
+};
+
+struct OpenRow {
+  const char* flow;
+  HwFlowOptions hw;
+  SwFlowOption sw;
+};
+
+// Flow control is compared with letter case; the line shows the text as stored either way.
+TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
+  constexpr HwFlowOptions kAllHw = hwfUseDTR | hwfUseRTS | hwfRequireDSR | hwfRequireCTS;
+  const OpenRow rows[] = {
+      {"NESSUNO", 0, SwFlowOption::swfNone},
+      {"HARDWARE", kAllHw, SwFlowOption::swfNone},
+      {"SOFTWARE", 0, SwFlowOption::swfBoth},
+      {"hardware", 0, SwFlowOption::swfNone},
+      {"", 0, SwFlowOption::swfNone},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flow);
+    PortOnPty s;
+    s.settings.ControlloFlusso = row.flow;
+    OpenConnection(s.port, s.settings, s.ui);
+    EXPECT_TRUE(s.port.Open()) << testing::PrintToString(s.ui.messages);
+    EXPECT_EQ(s.ui.status,
+              (std::vector<std::string>{
+                  std::string(" Seriale Aperta Com1, 9600, NONE, 8, 1, Controllo di flusso ") +
+                      row.flow,
+                  " Attesa Dati Dalla Seriale"}));
+    EXPECT_EQ(s.ui.sleeps, std::vector{1000ms});
+    EXPECT_EQ(s.ui.clears, 1);
+    EXPECT_EQ(s.port.HWFlowOptions(), row.hw);
+    EXPECT_EQ(s.port.SWFlowOptions(), row.sw);
+  }
+}
+
+// The failure line carries the parity word; an unknown parity code leaves the port's own.
+TEST(ConnectionSetup, FailureLineNamesTheLine) {
+  const std::pair<uint16_t, const char*> rows[] = {
+      {0, " Errore Apertura Seriale Com9, 9600, NONE, 8, 1"},
+      {1, " Errore Apertura Seriale Com9, 9600, EVEN, 8, 1"},
+      {2, " Errore Apertura Seriale Com9, 9600, MARK, 8, 1"},
+      {3, " Errore Apertura Seriale Com9, 9600, ODD, 8, 1"},
+      {4, " Errore Apertura Seriale Com9, 9600, SPACE, 8, 1"},
+      {7, " Errore Apertura Seriale Com9, 9600, , 8, 1"},
+  };
+  TempDir noDevices;
+  for (const auto& [parity, line] : rows) {
+    PortOnPty s;
+    s.port.SetParity(Parity::pEven);
+    s.port.SetDevicePathResolver([](uint16_t) { return std::string("/nonexistent/ttyS8"); });
+    s.settings.Porta = 9;
+    s.settings.Parity = parity;
+    OpenConnection(s.port, s.settings, s.ui, noDevices.Path());
+    EXPECT_FALSE(s.port.Open());
+    EXPECT_EQ(s.ui.status,
+              (std::vector<std::string>{
+                  line, " /nonexistent/ttyS8 non esiste e non c'\xE8 nessun dispositivo seriale"}));
+    if (parity == 7) {
+      EXPECT_EQ(s.port.GetParity(), Parity::pEven);
+    }
+  }
+}
+
+TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
+  TempDir dev;
+  dev.Write("ttyUSB0", "");
+  dev.Write("ttyS0", "");
+  std::filesystem::create_directories(dev.Path() / "serial/by-id");
+  dev.Write("serial/by-id/usb-KR418", "");
+  PortOnPty s;
+  s.settings.Porta = 9;
+  s.port.SetDevicePathResolver([&](uint16_t) { return dev.File("ttyUSB7"); });
+  s.ui.status.emplace_back("from before");
+  OpenConnection(s.port, s.settings, s.ui, dev.Path());
+  EXPECT_FALSE(s.port.Open());
+  EXPECT_EQ(s.ui.messages, std::vector<std::string>{
+                               "Errore Apertura Porta Seriale, Controllare parametri. Errore = "
+                               "File not found"});
+  EXPECT_EQ(s.ui.status,
+            (std::vector<std::string>{
+                " Errore Apertura Seriale Com9, 9600, NONE, 8, 1",
+                " " + dev.File("ttyUSB7") + " non esiste; dispositivi seriali presenti: " +
+                    dev.File("serial/by-id/usb-KR418") + ", " + dev.File("ttyUSB0")}));
+}
+
+TEST(ConnectionSetup, PortHeldElsewhereIsAccessDenied) {
+  PortOnPty s;
+  TComPort other(s.loop, SteadyClock::Instance());
+  other.SetDevicePathResolver([path = s.far.SlavePath()](uint16_t) { return path; });
+  other.SetOpen(true);
+  OpenConnection(s.port, s.settings, s.ui);
+  EXPECT_FALSE(s.port.Open());
+  EXPECT_EQ(s.ui.messages, std::vector<std::string>{
+                               "Errore Apertura Porta Seriale, Controllare parametri. Errore = "
+                               "File access denied"});
+  ASSERT_EQ(s.ui.status.size(), 2u);
+  EXPECT_EQ(s.ui.status[0], " Errore Apertura Seriale Com1, 9600, NONE, 8, 1");
+  EXPECT_NE(s.ui.status[1].find("dialout"), std::string::npos);
+}
+
+TEST(ConnectionSetup, ConnectWhileConnectedReopensAndDisconnectLogsOnce) {
+  PortOnPty s;
+  OpenConnection(s.port, s.settings, s.ui);
+  OpenConnection(s.port, s.settings, s.ui);
+  EXPECT_TRUE(s.port.Open());
+  EXPECT_EQ(s.ui.clears, 2);
+  EXPECT_EQ(s.ui.sleeps, (std::vector{1000ms, 1000ms}));
+  EXPECT_EQ(s.ui.status.size(), 2u);  // the logs were emptied before the second opening
+  CloseConnection(s.port, s.settings, s.ui);
+  CloseConnection(s.port, s.settings, s.ui);
+  EXPECT_FALSE(s.port.Open());
+  EXPECT_EQ(s.ui.status.back(), " Seriale Com 1 Chiusa");
+  EXPECT_EQ(s.ui.status.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qv::test

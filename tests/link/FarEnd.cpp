@@ -1,0 +1,56 @@
+#include "FarEnd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+namespace qv::test {
+
+FarEnd::FarEnd() {
+  int slave = -1;
+  char name[256];
+  if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
+    throw std::system_error(errno, std::generic_category(), "openpty");
+  }
+  termios raw{};
+  ::tcgetattr(master_, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(master_, TCSANOW, &raw);
+  ::close(slave);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  slavePath_ = name;
+}
+
+FarEnd::~FarEnd() { ::close(master_); }
+
+void FarEnd::Send(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{master_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else if (!(n < 0 && errno == EINTR)) {
+      throw std::system_error(errno, std::generic_category(), "write to pty");
+    }
+  }
+}
+
+const std::string& FarEnd::Received() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received_.append(buffer, static_cast<size_t>(n));
+  }
+  return received_;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,31 @@
+#pragma once
+// The terminal's end of a pseudo-terminal: the port under test opens SlavePath(), the test
+// writes what the terminal sends and reads what it gets back.
+//
+//   FarEnd()                 a raw pty pair; the master is non-blocking
+//   SlavePath()              the device the port opens
+//   Send(bytes)              writes every byte to the line
+//   Received()               everything that arrived from the port so far (accumulated)
+#include <string>
+#include <string_view>
+
+namespace qv::test {
+
+class FarEnd {
+ public:
+  FarEnd();
+  ~FarEnd();
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+  void Send(std::string_view bytes) const;
+  const std::string& Received();
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+  std::string received_;
+};
+
+}  // namespace qv::test

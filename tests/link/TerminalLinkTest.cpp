@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "LinkFixture.h"
+#include "ProtocolCases.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TerminalLinkCases : public testing::TestWithParam<ProtocolCase> {};
+
+// The same streams as the bare receiver's table, now sent by a far end through a real pty.
+TEST_P(TerminalLinkCases, StreamThroughAPty) {
+  const ProtocolCase& row = GetParam();
+  TempDir dir;
+  AppSettings settings = DefaultSettings(dir.File("dati.txt"));
+  if (row.setup) row.setup(settings);
+  if (row.fileBefore) WriteFileBytes(settings.NomeFile, *row.fileBefore);
+  LinkFixture f(settings);
+  f.ui.asciiView = row.asciiView;
+  f.far.Send(row.input);
+  f.Settle(row.replies.size());
+  ExpectOutcome(row, {f.ui, f.keyboard, f.far.Received(), f.link->UploadRequests(),
+                      f.settings.NomeFile});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminalLinkCases, testing::ValuesIn(ProtocolCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Waits, without running the UI loop, until the port holds `count` characters for the UI.
+void AwaitWaiting(TerminalLink& link, size_t count) {
+  for (int i = 0; i < 500 && link.PortaSeriale().CharsWaitingForUi() < count; ++i) {
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_EQ(link.PortaSeriale().CharsWaitingForUi(), count);
+}
+
+TEST(TerminalLink, EotDropsWhatFollowedItInTheSameEvent) {
+  TempDir dir;
+  LinkFixture f(DefaultSettings(dir.File("dati.txt")));
+  const std::string input = "\x04" + Frame("@10") + Frame("@2");
+  f.far.Send(input);
+  AwaitWaiting(*f.link, input.size());
+  f.Settle(1);
+  EXPECT_EQ(f.far.Received(), "?");
+  EXPECT_EQ(f.link->UploadRequests(), 1);
+  EXPECT_TRUE(f.ui.status.empty());
+  EXPECT_EQ(f.ui.sleeps, std::vector{2000ms});
+}
+
+// After a failure the event ends; the characters after it are read by the next event, in
+// order, and nothing is lost.
+TEST(TerminalLink, CharactersAfterAFailureAreReadLater) {
+  TempDir dir;
+  LinkFixture f(DefaultSettings(dir.File("dati.txt")));
+  f.far.Send(Frame("@1x") + Frame("@11") + Frame("@2A"));
+  f.loop.RunUntil([&] { return !f.ui.errors.empty(); }, 5s);
+  f.far.Send(Frame("@11") + Frame("@2B"));
+  f.Settle(2);
+  EXPECT_EQ(f.ui.errors, std::vector<std::string>{"'x' is not a valid floating point value"});
+  EXPECT_EQ(f.far.Received(), "oo");
+  EXPECT_EQ(ReadFileBytes(dir.File("dati.txt")), "AB");
+}
+
+// A UI whose message box runs the event loop while it is open, as a real one does, and which
+// notes the box among the status lines.
+class NestingUi final : public UiServices {
+ public:
+  void LogStatus(std::string_view text) override { trace.emplace_back(text); }
+  void LogData(std::string_view) override {}
+  void ClearLogs() override {}
+  void MessageBox(std::string_view) override {
+    trace.emplace_back("[box]");
+    if (whileOpen) whileOpen();
+    trace.emplace_back("[/box]");
+  }
+  void ShowError(std::string_view message) override { trace.emplace_back(message); }
+  bool AsciiViewTicked() const override { return false; }
+  void ShowTransferStatus(bool) override {}
+  void Sleep(std::chrono::milliseconds) override {}
+
+  std::vector<std::string> trace;
+  std::function<void()> whileOpen;
+};
+
+TEST(TerminalLink, EventDuringAMessageBoxWaitsForTheHandlingToEnd) {
+  TempDir dir;
+  AppSettings settings = DefaultSettings(dir.File("manca/dati.txt"));
+  NestingUi ui;
+  LinkFixture f(settings, &ui);
+  const std::string second = Frame("@11") + Frame("@2B");
+  bool sent = false;
+  ui.whileOpen = [&] {
+    if (sent) return;
+    sent = true;
+    f.far.Send(second);
+    f.loop.RunUntil([&] { return f.link->PortaSeriale().CharsWaitingForUi() >= second.size(); },
+                    5s);
+    f.loop.RunUntil([] { return false; }, 30ms);
+  };
+  ui.trace.clear();
+  f.far.Send(Frame("@11") + Frame("@2A"));
+  f.Settle(2);
+  EXPECT_EQ(f.far.Received(), "oo");
+  const std::string ok = " Dati Arrivati Correttamente";
+  const std::string one = " Dati in Arrivo 1 Caratteri";
+  EXPECT_EQ(ui.trace,
+            (std::vector<std::string>{one, ok, "[box]", "[/box]", one, ok, "[box]", "[/box]"}));
+}
+
+}  // namespace
+}  // namespace qv::test
