@@ -1,0 +1,61 @@
+// Which device a port number opens, from the INI file's "Device Map" section.
+#include <gtest/gtest.h>
+
+#include "PortTestSupport.h"
+#include "link/port/DeviceMap.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+namespace {
+
+TEST(DeviceMapTest, APortOpensItsMappedPathElseTheSerialPortOfItsNumber) {
+  struct Case {
+    const char* ini;
+    uint16_t port;
+    const char* path;
+  } const cases[] = {
+      {"[Device Map]\nCOM1=/dev/serial/by-id/usb-FTDI_KR418-if00-port0\n", 1,
+       "/dev/serial/by-id/usb-FTDI_KR418-if00-port0"},
+      {"[device map]\ncom2 =  /dev/ttyUSB0  \n", 2, "/dev/ttyUSB0"},
+      {"[Device Map]\nCOM1=/dev/ttyUSB0\n", 2, "/dev/ttyS1"},
+      {"[Device Map]\nCOM12=/dev/ttyACM0\n", 1, "/dev/ttyS0"},
+      {"[Device Map]\nCOM3=\n", 3, "/dev/ttyS2"},
+      {"[Other]\nCOM1=/dev/ttyUSB0\n", 1, "/dev/ttyS0"},
+      {"", 4, "/dev/ttyS3"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    TempDir dir;
+    dir.Write("quorvane.INI", c.ini);
+    EXPECT_EQ(DevicePathFor(IniFile(dir.File("quorvane.INI")), c.port), c.path);
+  }
+  TempDir dir;
+  EXPECT_EQ(DevicePathFor(IniFile(dir.File("missing.INI")), 1), "/dev/ttyS0");
+}
+
+TEST(DeviceMapTest, AnEditedMapTakesEffectAtTheNextOpen) {
+  StdUiLoop loop;
+  PtyPair first;
+  PtyPair second;
+  TempDir dir;
+  const std::string ini = dir.File("quorvane.INI");
+  dir.Write("quorvane.INI", "[Device Map]\nCOM1=" + first.SlavePath() + "\n");
+
+  TComPort port(loop, SteadyClock::Instance());
+  port.SetComNumber(1);
+  port.SetDevicePathResolver(DevicePathResolver(ini));
+  port.SetOpen(true);
+  port.SendText("1");
+  EXPECT_EQ(first.ReadExactly(1, 5000), "1");
+  port.SetOpen(false);
+
+  dir.Write("quorvane.INI", "[Device Map]\nCOM1=" + second.SlavePath() + "\n");
+  port.SetOpen(true);
+  EXPECT_EQ(port.DevicePath(), second.SlavePath());
+  port.SendText("2");
+  EXPECT_EQ(second.ReadExactly(1, 5000), "2");
+}
+
+}  // namespace
+}  // namespace qv::test
