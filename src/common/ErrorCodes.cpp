@@ -28,6 +28,7 @@ constexpr std::array kTable{
     CodeText{err::kBufferIsEmpty, "Buffer is empty"},
     CodeText{err::kNoMoreTriggers, "No more trigger slots"},
     CodeText{err::kBadTriggerHandle, "Bad trigger handle"},
+    CodeText{err::kTransferInProgress, "Transfer already in progress"},
     CodeText{err::kNoSearchMask, "No search mask specified during transmit"},
     CodeText{err::kNoMatchingFiles, "No files matched search mask"},
     CodeText{err::kDirectoryNotFound, "Directory in search mask doesn't exist"},

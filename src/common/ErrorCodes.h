@@ -29,6 +29,7 @@ inline constexpr int kOutputBufferTooSmall = -3006;
 inline constexpr int kBufferIsEmpty = -3007;
 inline constexpr int kNoMoreTriggers = -5001;
 inline constexpr int kBadTriggerHandle = -5003;
+inline constexpr int kTransferInProgress = -6001;
 inline constexpr int kNoSearchMask = -6002;
 inline constexpr int kNoMatchingFiles = -6003;
 inline constexpr int kDirectoryNotFound = -6004;

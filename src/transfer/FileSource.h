@@ -1,0 +1,46 @@
+#pragma once
+// The file source: every regular file matching the record's FileMask, and the current file
+// read in blocks through an 8192-byte read-ahead buffer (a block may be asked for again from an
+// earlier offset, as a resend does).
+//
+//   NextFileFromMask(r, name)  the path of the next file of FileMask; false at the end of the
+//                              list or after a reported error (-6002, -6003, -6004, -c)
+//   OpenForReading(r)          opens PathName read-only with a shared lock; failure in ErrorCode
+//   ReadFileBlock(r, b, count) count in: wanted (<= 8192), out: given; true at the end of file
+//   CloseReading(r)            closes the current file
+//   CloseSearch(r)             ends an open directory search
+//   SplitMask(mask)            the folder to list, the text put before each name, the pattern
+//   MaskMatches(pattern, name) shell-style match; a final ".*" also matches names without a dot
+//
+// Masks use "/" as the separator. The folder is everything before the last "/" (a lone
+// leading "/" stays "/"); a mask without "/" lists the current folder and yields bare names.
+// Only regular files match: directories and devices never do; names starting with "." do.
+// Open: the file is opened read-only and locked with flock(LOCK_SH | LOCK_NB). Writers that
+// take the exclusive lock are kept out for the whole send, readers are not; a file that a
+// writer holds locked fails at once with -5 ("File access denied") instead of stalling the
+// transfer.
+// Thread: the thread that holds r.Lock, or the UI thread while no transfer runs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "transfer/TransferRecord.h"
+
+namespace qv {
+
+struct MaskParts {
+  std::string Folder;   // folder to list ("." for a mask without "/")
+  std::string Prefix;   // put before each found name
+  std::string Pattern;  // matched against the names
+};
+
+MaskParts SplitMask(std::string_view mask);
+bool MaskMatches(std::string_view pattern, std::string_view name);
+
+bool NextFileFromMask(TransferRecord& r, std::string& name);
+void OpenForReading(TransferRecord& r);
+bool ReadFileBlock(TransferRecord& r, uint8_t* block, int32_t& count);
+void CloseReading(TransferRecord& r);
+void CloseSearch(TransferRecord& r);
+
+}  // namespace qv
