@@ -1,0 +1,464 @@
+#include "config/SettingsDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <array>
+#include <exception>
+
+#include "common/Cp1252.h"
+#include "config/ConfigPath.h"
+#include "config/DialogRules.h"
+#include "config/IniFile.h"
+#include "config/IntegerText.h"
+#include "config/SettingsFile.h"
+#include "link/port/DeviceMap.h"
+
+namespace qv {
+namespace {
+
+// The product's fixed texts are cp1252 bytes.
+QString Text(std::string_view cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
+
+// Paths are the OS's bytes, never cp1252.
+QString FromPath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A spin field whose text editor is reachable: for the longest entry and the label.
+class SpinField final : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+  QLineEdit* Edit() const { return lineEdit(); }
+};
+
+constexpr std::array kPreambles{Control::spPre1, Control::spPre2, Control::spPre3};
+constexpr std::array kPostambles{Control::spPost1, Control::spPost2, Control::spPost3};
+constexpr std::array kReplaced{Control::SpDaSostituire1, Control::SpDaSostituire2,
+                               Control::SpDaSostituire3, Control::SpDaSostituire4,
+                               Control::SpDaSostituire5};
+constexpr std::array kReplacements{Control::SpSostituito1, Control::SpSostituito2,
+                                   Control::SpSostituito3, Control::SpSostituito4,
+                                   Control::SpSostituito5};
+
+// Mode option names and hints, in the order of kModeCaptions.
+constexpr std::array<const char*, 3> kModeNames{"RbModoKR418", "RbModoVo61", "RbModoEmulazione"};
+constexpr std::array<const char*, 3> kModeHints{
+    "Creazione file dati ricevuti dal terminale KR418",
+    "Conversione in tastiera della stringa dati ricevuta dal lettore in RS232C",
+    "Conversione in tastiera al termine della ricezione dei dati da terminale KR418"};
+constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware",
+                                                "RbCtrSoftware"};
+
+}  // namespace
+
+TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, UiServices& ui,
+                           QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint),
+      settings_(settings),
+      executablePath_(std::move(executablePath)),
+      ui_(ui) {
+  setObjectName(QStringLiteral("TFSettaPorta"));
+  // Each opening gets a fresh dialog, loaded anew; closing releases it.
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(Text("Configurazione"));
+  setFont(QFont(QStringLiteral("Sans Serif"), 8));
+
+  auto* toolBar = new QToolBar(this);
+  toolBar->setObjectName(QStringLiteral("TbTop"));
+  QAction* save = toolBar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), {});
+  save->setObjectName(QStringLiteral("BtSave"));
+  save->setToolTip(Text("Salva Record"));
+  connect(save, &QAction::triggered, this, &TFSettaPorta::BtSaveClick);
+  QAction* quit = toolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), {});
+  quit->setObjectName(QStringLiteral("BtEsci"));
+  quit->setToolTip(Text("Uscita"));
+  connect(quit, &QAction::triggered, this, &QDialog::reject);
+
+  auto* columns = new QHBoxLayout;
+  columns->addWidget(BuildPortColumn(), 1, Qt::AlignTop);
+  columns->addWidget(BuildModeColumn(), 1, Qt::AlignTop);
+
+  auto* status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("Stato"));
+  status->setSizeGripEnabled(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(toolBar);
+  layout->addLayout(columns, 1);
+  layout->addWidget(status);
+
+  setFixedSize(sizeHint().expandedTo(QSize(623, 536)));
+}
+
+QWidget* TFSettaPorta::BuildPortColumn() {
+  auto* column = new QWidget(this);
+  auto* grid = new QGridLayout(column);
+
+  auto group = [&](const char* name, const char* title) {
+    auto* box = new QGroupBox(Text(title), column);
+    box->setObjectName(QString::fromLatin1(name));
+    new QVBoxLayout(box);
+    return box;
+  };
+  QGroupBox* porta = group("RgPorta", " Porta ");
+  QGroupBox* velocita = group("RgVelocita", " Velocit\xE0 ");
+  QGroupBox* parita = group("RgParita", " Parit\xE0 ");
+  QGroupBox* numBit = group("RgNumBit", " N. bit ");
+  QGroupBox* stopBit = group("RgStopBit", " Stop bit ");
+  // The initial selections ("COM1", "19200", "None", "8", "1") leave the record alone.
+  rgPorta_ = AddOptionGroup(porta, kPortItems, 0, &TFSettaPorta::RgPortaClick);
+  rgVelocita_ = AddOptionGroup(velocita, kSpeedItems, 4, &TFSettaPorta::RgVelocitaClick);
+  rgParita_ = AddOptionGroup(parita, kParityItems, 0, &TFSettaPorta::RgParitaClick);
+  rgNumBit_ = AddOptionGroup(numBit, kDataBitsItems, 1, &TFSettaPorta::RgNumBitClick);
+  rgStopBit_ = AddOptionGroup(stopBit, kStopBitsItems, 0, &TFSettaPorta::RgStopBitClick);
+
+  auto* bits = new QVBoxLayout;
+  bits->addWidget(numBit);
+  bits->addWidget(stopBit);
+  bits->addStretch();
+  grid->addWidget(porta, 0, 0);
+  grid->addWidget(velocita, 0, 1, Qt::AlignTop);
+  grid->addWidget(parita, 0, 2, Qt::AlignTop);
+  grid->addLayout(bits, 0, 3);
+
+  // Where the chosen port number leads on this machine (the INI's "Device Map").
+  lbDevice_ = new QLabel(column);
+  lbDevice_->setObjectName(QStringLiteral("lbDispositivo"));
+  grid->addWidget(lbDevice_, 1, 0, 1, 4);
+
+  auto* flusso = new QGroupBox(Text("Controllo di flusso"), column);
+  flusso->setObjectName(QStringLiteral("GpFlusso"));
+  auto* flussoLayout = new QVBoxLayout(flusso);
+  for (size_t i = 0; i < kFlowCaptions.size(); ++i) {
+    auto* button = new QRadioButton(Text(kFlowCaptions[i]), flusso);
+    button->setObjectName(QString::fromLatin1(kFlowNames[i]));
+    flussoLayout->addWidget(button);
+    options_[Control::GpFlusso].emplace_back(button, kFlowCaptions[i]);
+  }
+  options_[Control::GpFlusso].front().first->setChecked(true);
+  grid->addWidget(flusso, 2, 0, 1, 4);
+  return column;
+}
+
+QWidget* TFSettaPorta::BuildModeColumn() {
+  auto* column = new QWidget(this);
+  auto* layout = new QVBoxLayout(column);
+
+  auto* modalita = new QGroupBox(Text("Modalit\xE0 Scarico Dati"), column);
+  modalita->setObjectName(QStringLiteral("GpModalita"));
+  auto* modeLayout = new QVBoxLayout(modalita);
+  for (size_t i = 0; i < kModeCaptions.size(); ++i) {
+    auto* button = new QRadioButton(Text(kModeCaptions[i]), modalita);
+    button->setObjectName(QString::fromLatin1(kModeNames[i]));
+    button->setToolTip(Text(kModeHints[i]));
+    modeLayout->addWidget(button);
+    options_[Control::GpModalita].emplace_back(button, kModeCaptions[i]);
+    connect(button, &QRadioButton::toggled, this, [this](bool checked) {
+      if (checked) RbModoVo61Click();
+    });
+  }
+  layout->addWidget(modalita);
+
+  // PnTerminale and PnSostituzioni share one place; the mode shows one of them.
+  auto* shared = new QGridLayout;
+  pnTerminale_ = BuildCharacterPanel("PnTerminale", "Preamboli", "Postamboli", kPreambles,
+                                     kPostambles);
+  pnSostituzioni_ = BuildCharacterPanel("PnSostituzioni", "Sostituisci Carattere",
+                                        "Con Carattere", kReplaced, kReplacements);
+  shared->addWidget(pnTerminale_, 0, 0);
+  shared->addWidget(pnSostituzioni_, 0, 0);
+  layout->addLayout(shared);
+
+  pnEmulazione_ = new QFrame(column);
+  pnEmulazione_->setObjectName(QStringLiteral("PnEmulazione"));
+  auto* delays = new QGridLayout(pnEmulazione_);
+  delays->addWidget(new QLabel(Text("Gestione ritardi nell'invio dati alla tastiera")), 0, 0, 1,
+                    2);
+  const std::array<std::pair<Control, const char*>, 3> delayFields{{
+      {Control::SpRitardoIntercar, "Ritardo millisecondi intercarattere:"},
+      {Control::SpRitardorecord, "Ritardo millisecondi fine record:"},
+      {Control::SpRitardoOgni, "Ritardo di 1 secondo ogni X caratteri ricevuti:"},
+  }};
+  for (int row = 1; const auto& [field, caption] : delayFields) {
+    auto* label = new QLabel(Text(caption), pnEmulazione_);
+    label->setObjectName(QString::fromStdString(LabelName(field)));
+    delays->addWidget(label, row, 0);
+    delays->addWidget(AddSpin(field, pnEmulazione_), row++, 1);
+  }
+  spins_[Control::SpRitardoOgni]->setValue(2500);
+  layout->addWidget(pnEmulazione_);
+
+  auto* filename = new QGroupBox(Text("Nome file dati ricevuti dal terminale"), column);
+  filename->setObjectName(QStringLiteral("gpFilename"));
+  gpFilename_ = filename;
+  auto* files = new QGridLayout(filename);
+  edNomeFile_ = new QLineEdit(filename);
+  edNomeFile_->setObjectName(QStringLiteral("EdNomeFile"));
+  auto* cercaFile = new QPushButton(Text("Seleziona File"), filename);
+  cercaFile->setObjectName(QStringLiteral("BtCercaFile"));
+  btCercaFile_ = cercaFile;
+  connect(cercaFile, &QPushButton::clicked, this, &TFSettaPorta::BtCercaFileClick);
+  ckSovrascrivi_ = new QCheckBox(Text("Sovrascrivi i dati esistenti"), filename);
+  ckSovrascrivi_->setObjectName(QStringLiteral("CkSovrascrivi"));
+  connect(ckSovrascrivi_, &QCheckBox::toggled, this,
+          [this](bool ticked) { settings_.Overwrite = ticked ? 1 : 0; });
+  edNomeCartella_ = new QLineEdit(filename);
+  edNomeCartella_->setObjectName(QStringLiteral("EdNomeCartella"));
+  auto* cercaCartella = new QPushButton(Text("Seleziona Cartella"), filename);
+  cercaCartella->setObjectName(QStringLiteral("BtCercaCartella"));
+  connect(cercaCartella, &QPushButton::clicked, this, &TFSettaPorta::BtCercaCartellaClick);
+  files->addWidget(edNomeFile_, 0, 0);
+  files->addWidget(cercaFile, 0, 1);
+  files->addWidget(ckSovrascrivi_, 1, 0, 1, 2);
+  files->addWidget(new QLabel(Text("Cartella contenente i file da inviare al terminale")), 2, 0,
+                   1, 2);
+  files->addWidget(edNomeCartella_, 3, 0);
+  files->addWidget(cercaCartella, 3, 1);
+  layout->addWidget(filename);
+  layout->addStretch();
+
+  // "KR418" starts selected, with its panels.
+  options_[Control::GpModalita].front().first->setChecked(true);
+  return column;
+}
+
+QWidget* TFSettaPorta::BuildCharacterPanel(const char* name, const char* left, const char* right,
+                                           std::span<const Control> leftFields,
+                                           std::span<const Control> rightFields) {
+  auto* panel = new QFrame(this);
+  panel->setObjectName(QString::fromLatin1(name));
+  auto* grid = new QGridLayout(panel);
+  grid->addWidget(new QLabel(Text(left)), 0, 0, 1, 2);
+  grid->addWidget(new QLabel(Text(right)), 0, 2, 1, 2);
+  const auto addColumn = [&](std::span<const Control> fields, int column) {
+    for (int row = 1; Control field : fields) {
+      auto* label = new QLabel(panel);
+      label->setObjectName(QString::fromStdString(LabelName(field)));
+      label->setMinimumWidth(40);
+      grid->addWidget(AddSpin(field, panel, label), row, column);
+      grid->addWidget(label, row++, column + 1);
+    }
+  };
+  addColumn(leftFields, 0);
+  addColumn(rightFields, 2);
+  grid->addWidget(new QLabel(Text("(-1 = nessun carattere)")), 6, 0, 1, 4);
+  return panel;
+}
+
+QSpinBox* TFSettaPorta::AddSpin(Control field, QWidget* parent, QLabel* characterLabel) {
+  auto* spin = new SpinField(parent);
+  spin->setObjectName(QString::fromStdString(ControlName(field)));
+  const SpinRange range = SpinRangeOf(field);
+  spin->setRange(range.minimum, range.maximum);
+  spin->setValue(range.minimum);
+  if (range.maxLength > 0) spin->Edit()->setMaxLength(range.maxLength);
+  spins_[field] = spin;
+  if (characterLabel) {
+    // From here on (the label starts empty) it names the character the field's text stands
+    // for. The spin box reports the texts it sets and the numbers typed; its editor reports
+    // the rest (an emptied field).
+    const auto showCharacter = [characterLabel, field](const QString& text) {
+      characterLabel->setText(Text(CharacterLabel(SpinValueOfText(field, text.toStdString()))));
+    };
+    connect(spin, &QSpinBox::textChanged, characterLabel, showCharacter);
+    connect(spin->Edit(), &QLineEdit::textChanged, characterLabel, showCharacter);
+  }
+  return spin;
+}
+
+QButtonGroup* TFSettaPorta::AddOptionGroup(QGroupBox* box, std::span<const std::string_view> items,
+                                           int initial, void (TFSettaPorta::*handler)(int)) {
+  auto* group = new QButtonGroup(this);
+  group->setObjectName(box->objectName());
+  for (int id = 0; std::string_view item : items) {
+    auto* button = new QRadioButton(Text(item), box);
+    box->layout()->addWidget(button);
+    button->setChecked(id == initial);
+    group->addButton(button, id++);
+  }
+  // Program selections run the handler too, but only when the selection changes.
+  connect(group, &QButtonGroup::idToggled, this, [this, handler](int id, bool checked) {
+    if (checked) (this->*handler)(id);
+  });
+  return group;
+}
+
+void TFSettaPorta::SelectOptionIndex(QButtonGroup* group, int index) {
+  if (index >= 0) {
+    group->button(index)->setChecked(true);
+    return;
+  }
+  // An exclusive group never unchecks its last button by itself.
+  if (QAbstractButton* checked = group->checkedButton()) {
+    group->setExclusive(false);
+    checked->setChecked(false);
+    group->setExclusive(true);
+  }
+}
+
+void TFSettaPorta::RgPortaClick(int index) {
+  settings_.Porta = static_cast<uint16_t>(index + 1);
+  ShowDevicePath();
+}
+
+void TFSettaPorta::RgVelocitaClick(int index) {
+  settings_.BaudRate = ParseInt32(kSpeedItems[index]).value_or(0);
+}
+
+void TFSettaPorta::RgParitaClick(int index) { settings_.Parity = static_cast<uint16_t>(index); }
+
+void TFSettaPorta::RgNumBitClick(int index) {
+  settings_.DataBits = static_cast<uint16_t>(ParseInt32(kDataBitsItems[index]).value_or(0));
+}
+
+void TFSettaPorta::RgStopBitClick(int index) {
+  settings_.StopBits = static_cast<uint16_t>(ParseInt32(kStopBitsItems[index]).value_or(0));
+}
+
+void TFSettaPorta::ShowDevicePath() {
+  if (settings_.Porta < 1 || settings_.ConfigFilePath.empty()) {
+    lbDevice_->clear();
+    return;
+  }
+  const std::string path = DevicePathFor(IniFile(settings_.ConfigFilePath), settings_.Porta);
+  lbDevice_->setText(Text("Dispositivo: ") + FromPath(path));
+}
+
+void TFSettaPorta::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TFSettaPorta::FormShow() {
+  try {
+    LoadDialogSettings(settings_, executablePath_, *this);
+    SelectOptionIndex(rgPorta_, OptionIndexForPosition(settings_.Porta - 1, kPortItems.size()));
+    SelectOptionIndex(rgVelocita_,
+                      OptionIndexForText(kSpeedItems, std::to_string(settings_.BaudRate)));
+    SelectOptionIndex(rgParita_, OptionIndexForPosition(settings_.Parity, kParityItems.size()));
+    SelectOptionIndex(rgNumBit_,
+                      OptionIndexForText(kDataBitsItems, std::to_string(settings_.DataBits)));
+    SelectOptionIndex(rgStopBit_,
+                      OptionIndexForText(kStopBitsItems, std::to_string(settings_.StopBits)));
+    edNomeFile_->setText(FromPath(settings_.NomeFile));
+    edNomeCartella_->setText(FromPath(settings_.NomeCartella));
+    ShowDevicePath();
+    RbModoVo61Click();
+  } catch (const std::exception& e) {
+    ui_.ShowError(e.what());
+  }
+}
+
+void TFSettaPorta::RbModoVo61Click() {
+  for (const auto& [button, caption] : options_[Control::GpModalita]) {
+    if (!button->isChecked()) continue;
+    const std::optional<PanelArrangement> arrangement = ArrangementFor(caption);
+    if (!arrangement) continue;
+    pnTerminale_->setVisible(arrangement->terminaleVisible);
+    pnSostituzioni_->setVisible(arrangement->sostituzioniVisible);
+    pnEmulazione_->setVisible(arrangement->emulazioneVisible);
+    if (arrangement->recordDelaysEnabled) {
+      for (Control field : {Control::SpRitardorecord, Control::SpRitardoOgni}) {
+        spins_[field]->setEnabled(*arrangement->recordDelaysEnabled);
+        findChild<QLabel*>(QString::fromStdString(LabelName(field)))
+            ->setEnabled(*arrangement->recordDelaysEnabled);
+      }
+    }
+    gpFilename_->setVisible(arrangement->filenameVisible);
+    if (arrangement->dataFileEnabled) {
+      for (QWidget* widget : {static_cast<QWidget*>(edNomeFile_),
+                              static_cast<QWidget*>(btCercaFile_),
+                              static_cast<QWidget*>(ckSovrascrivi_)}) {
+        widget->setEnabled(*arrangement->dataFileEnabled);
+      }
+    }
+  }
+}
+
+void TFSettaPorta::BtSaveClick() {
+  try {
+    SaveSettings(settings_, *this);
+    ui_.MessageBox("Configurazione Memorizzata!");
+    settings_.SettingsSaved = true;
+  } catch (const std::exception& e) {
+    ui_.ShowError(e.what());
+  }
+}
+
+void TFSettaPorta::BtCercaFileClick() {
+  const std::string start = FolderOf(ToPath(edNomeFile_->text()));
+  if (auto chosen = ChooseFile(Text("Selezionare file scarico dati"), FromPath(start))) {
+    edNomeFile_->setText(*chosen);
+  }
+}
+
+void TFSettaPorta::BtCercaCartellaClick() {
+  const std::string start = FolderOf(ToPath(edNomeCartella_->text()));
+  if (auto chosen = ChooseFolder(Text("Selezionare una Cartella"), FromPath(start))) {
+    edNomeCartella_->setText(FromPath(FolderWithSeparator(ToPath(*chosen))));
+  }
+}
+
+std::optional<QString> TFSettaPorta::ChooseFile(const QString& title,
+                                                const QString& startFolder) {
+  // A data file that does not exist yet may be named: the terminal's records create it.
+  QFileDialog dialog(this, title, startFolder);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
+std::optional<QString> TFSettaPorta::ChooseFolder(const QString& title,
+                                                  const QString& startFolder) {
+  const QString folder = QFileDialog::getExistingDirectory(this, title, startFolder);
+  if (folder.isEmpty()) return std::nullopt;
+  return folder;
+}
+
+// The controls as the settings load and save see them.
+
+void TFSettaPorta::SelectOption(Control group, std::string_view caption) {
+  for (const auto& [button, text] : options_[group]) {
+    if (text == caption) button->setChecked(true);
+  }
+}
+
+std::optional<std::string> TFSettaPorta::SelectedOption(Control group) const {
+  for (const auto& [button, text] : options_.at(group)) {
+    if (button->isChecked()) return std::string(text);
+  }
+  return std::nullopt;
+}
+
+void TFSettaPorta::SetTicked(Control, bool ticked) { ckSovrascrivi_->setChecked(ticked); }
+
+void TFSettaPorta::SetSpinValue(Control field, int value) { spins_.at(field)->setValue(value); }
+
+int TFSettaPorta::SpinValue(Control field) const {
+  return SpinValueOfText(field, spins_.at(field)->text().toStdString());
+}
+
+std::string TFSettaPorta::EditText(Control edit) const {
+  return ToPath((edit == Control::EdNomeFile ? edNomeFile_ : edNomeCartella_)->text());
+}
+
+}  // namespace qv
