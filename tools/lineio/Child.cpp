@@ -23,7 +23,8 @@ int DecodeStatus(int raw) {
 
 }  // namespace
 
-Child Child::Start(const std::vector<std::string>& argv, int in, int out, const std::string& cwd) {
+Child Child::Start(const std::vector<std::string>& argv, int in, int out, const std::string& cwd,
+                   int err) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -32,6 +33,7 @@ Child Child::Start(const std::vector<std::string>& argv, int in, int out, const 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, 0);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
