@@ -22,6 +22,7 @@
 #include "common/Cp1252.h"
 #include "common/StatusLine.h"
 #include "config/AppSettings.h"
+#include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
 #include "link/TerminalLink.h"
 
@@ -317,12 +318,13 @@ void TFMain::TrimLogs() {
 
 void TFMain::BtConfSerialeClick() {
   BusyPointer busy;
-  std::unique_ptr<QDialog> dialog = setup_.settingsDialog(this);
+  // The dialog releases itself when closed, so every command gets a fresh one.
+  if (!settaPorta_) settaPorta_ = new TFSettaPorta(settings_, setup_.executablePath, *this, this);
   settings_.SettingsSaved = false;
   QApplication::setOverrideCursor(Qt::ArrowCursor);
-  dialogs_.RunModal(*dialog);
+  dialogs_.RunModal(*settaPorta_);
   QApplication::restoreOverrideCursor();
-  dialog.reset();
+  if (settaPorta_) settaPorta_->close();
   repaint();
   if (settings_.SettingsSaved) link_->OpenConnection();
 }

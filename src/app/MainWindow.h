@@ -40,6 +40,7 @@ struct AppSettings;
 class Clock;
 class KeyboardApi;
 class TerminalLink;
+class TFSettaPorta;
 class UiLoop;
 }  // namespace qv
 
@@ -56,8 +57,6 @@ struct MainWindowSetup {
   KeyboardApi* keyboard = nullptr;            // null: the typing modes report why
   std::string keyboardError;                  // that reason
   std::function<std::string()> fileVersion;   // the About box's version text
-  // A fresh settings dialog for each "Configurazione"; it sets SettingsSaved when it saves.
-  std::function<std::unique_ptr<QDialog>(QWidget* parent)> settingsDialog;
   // Whether a system tray exists (QSystemTrayIcon::isSystemTrayAvailable()).
   bool trayAvailable = false;
   // Runs once the window has closed for good (the application then ends).
@@ -131,6 +130,7 @@ class TFMain final : public QMainWindow, public UiServices {
   QSystemTrayIcon trayIcon_;
   std::unique_ptr<QMenu> trayPopup_;
   QPointer<TFAbout> about_;
+  QPointer<TFSettaPorta> settaPorta_;
   std::unique_ptr<TTransferStatus> myProtocolStatus_;
 };
 

@@ -9,9 +9,10 @@
 #include "app/QtUiLoop.h"
 #include "app/UserDialogs.h"
 #include "common/Clock.h"
-#include "common/BuildInfo.h"
 #include "config/AppSettings.h"
 #include "config/ConfigPath.h"
+#include "keys/FileVersion.h"
+#include "keys/SystemKeyboard.h"
 
 int main(int argc, char** argv) {
   using namespace qv;
@@ -37,11 +38,13 @@ int main(int argc, char** argv) {
     }
   });
 
+  const SystemKeyboard keyboard = OpenSystemKeyboard();
   app::MainWindowSetup setup;
   setup.executablePath = ExecutablePath();
   setup.clock = &SteadyClock::Instance();
-  setup.keyboardError = "Tastiera di sistema non disponibile";
-  setup.fileVersion = [] { return std::string(build::kFileVersion); };
+  setup.keyboard = keyboard.api.get();
+  setup.keyboardError = keyboard.error;
+  setup.fileVersion = [] { return FileVersionString(ExecutablePath()); };
   setup.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   setup.onClosed = [] { QCoreApplication::quit(); };
 

@@ -17,6 +17,7 @@
 #include "app/QtUiLoop.h"
 #include "common/Clock.h"
 #include "config/AppSettings.h"
+#include "config/SettingsDialog.h"
 #include "link/TerminalLink.h"
 #include "support/TempDir.h"
 
@@ -228,6 +229,29 @@ TEST_F(MainWindowTest, AboutShowsTitleAndFileVersion) {
   Window().Action("About")->trigger();
   EXPECT_EQ(line, "Quorvane Ver. 2.10.0.305");
   EXPECT_EQ(dialogs_.modals, 1);
+}
+
+TEST_F(MainWindowTest, SettingsDialogReconnectsOnceWhenSavedAndNeverWhenNot) {
+  WriteIni(PortIni(dir_.File("letture.txt")));
+  Window().Start();
+  ASSERT_EQ(sleeps_.size(), 1u);  // the connection of the start
+
+  struct Case {
+    int saves;
+    size_t connections;
+  };
+  for (const Case& c : {Case{0, 0}, Case{2, 1}}) {
+    const size_t before = sleeps_.size();
+    dialogs_.onModal = [&](QDialog& dialog) {
+      for (int i = 0; i < c.saves; ++i) static_cast<TFSettaPorta&>(dialog).BtSaveClick();
+    };
+    Window().Action("MnConfigurazione")->trigger();
+    EXPECT_EQ(sleeps_.size() - before, c.connections) << c.saves << " saves";
+    EXPECT_TRUE(PortOpen());
+    EXPECT_TRUE(dialogs_.failed.empty());
+  }
+  EXPECT_EQ(dialogs_.modals, 2);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

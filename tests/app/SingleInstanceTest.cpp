@@ -1,0 +1,122 @@
+// The real program, started twice under one user: the second copy must end at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace qv::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A copy of the program in its own folder (no configuration beside it, so it never opens a
+// port) with its own runtime folder, hence its own lock.
+class Program {
+ public:
+  Program() {
+    exe_ = dir_.File("quorvane");
+    std::filesystem::copy_file(QV_QUORVANE_BINARY, exe_);
+    std::filesystem::create_directory(dir_.File("run"));
+    chmod(dir_.File("run").c_str(), 0700);
+  }
+
+  pid_t Start() const {
+    const std::string runtime = "XDG_RUNTIME_DIR=" + dir_.File("run");
+    std::vector<std::string> env{runtime, "QT_QPA_PLATFORM=offscreen"};
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("QT_QPA_PLATFORM=")) {
+        env.emplace_back(entry);
+      }
+    }
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string exe = exe_;
+    char* argv[] = {exe.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    return pid;
+  }
+
+  // Whether `pid` holds an flock on the lock file, as the kernel lists it.
+  bool HoldsLock(pid_t pid) const {
+    struct stat info {};
+    if (stat(dir_.File("run/Quorvane Mutex.lock").c_str(), &info) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    while (std::getline(locks, line)) {
+      std::istringstream fields(line);
+      std::string index, kind, mode, access, owner, device;
+      fields >> index >> kind >> mode >> access >> owner >> device;
+      if (kind == "FLOCK" && owner == std::to_string(pid) && (device + " ").ends_with(inode)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  qv::test::TempDir dir_;
+  std::string exe_;
+};
+
+// Waits for `pid` to end; its exit status, or -1 when it is still running after `limit`.
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+bool WaitForLock(const Program& program, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!program.HoldsLock(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+void Kill(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+TEST(SingleInstance, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoStaleLock) {
+  Program program;
+  const pid_t first = program.Start();
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitForLock(program, first));
+
+  const pid_t second = program.Start();
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitForExit(second, 10s), 0);
+  EXPECT_EQ(WaitForExit(first, 0ms), -1) << "the first copy must not be disturbed";
+
+  Kill(first);  // a crash: nothing unlocks on the way out
+  const pid_t third = program.Start();
+  ASSERT_GT(third, 0);
+  EXPECT_TRUE(WaitForLock(program, third));
+  EXPECT_EQ(WaitForExit(third, 0ms), -1);
+  Kill(third);
+}
+
+}  // namespace
+}  // namespace qv::app
