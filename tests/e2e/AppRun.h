@@ -1,0 +1,66 @@
+#pragma once
+// One run of the real program with a throw-away configuration and a simulated line.
+//
+//   AppConfig                 the INI values a test chooses (the rest are the defaults below)
+//   AppRun(config)            copies quorvane into a temp folder with quorvane.INI beside it,
+//                             starts qv-linesim (end A is the program's COM1, end B the
+//                             terminal's), starts the program offscreen with its own
+//                             XDG_RUNTIME_DIR, and waits until it holds the port
+//   Terminal(args)            runs qv-termsim on end B at the configured speed; returns it
+//                             finished (exit status, output, errors)
+//   DataFile()                the data file's bytes once they stop changing
+//   CableReport()             what qv-linesim carried, after Stop()
+//   Dir()                     the temp folder: bin/, data.txt, upload/, download/
+//
+// The program reads its INI beside its own executable, so each run has its own copy of it.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LineEnds.h"
+#include "ToolProcess.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+
+struct AppConfig {
+  std::string mode = "KR418";
+  int baud = 115200;
+  std::vector<std::string> linesimArgs;  // noise, latency
+  std::map<std::string, int> codes;      // e.g. {"Character1", 59}; others stay -1
+  std::map<std::string, std::string> uploadFiles;  // name -> bytes, in the upload folder
+  int intercar = 0;
+};
+
+struct TerminalResult {
+  int exit;
+  std::string out;
+  std::string err;
+};
+
+class AppRun {
+ public:
+  explicit AppRun(const AppConfig& config);
+  ~AppRun();
+  TerminalResult Terminal(std::vector<std::string> args);
+  std::string DataFile(std::chrono::milliseconds settle = std::chrono::milliseconds(300));
+  std::string Stop();  // ends the program and the cable; returns the cable's report
+  const std::filesystem::path& Dir() const { return dir_.Path(); }
+
+ private:
+  void WriteIni(const AppConfig& config, const std::string& comPath);
+  void WaitUntilPortHeld(const std::string& device);
+
+  TempDir dir_;
+  int baud_;
+  RunningCable cable_;
+  std::unique_ptr<ToolProcess> app_;
+};
+
+// Whether the test can run at all: the program was built and, for typing, an X display exists.
+bool HaveDisplay();
+
+}  // namespace qv::test

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "AppRun.h"
+#include "TypingWindow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qv::test::AppConfig;
+using qv::test::AppRun;
+
+// What the program types must reach the window with the focus, decorated or substituted as
+// configured. Needs an X server (test.sh starts Xvfb).
+TEST(KeyboardE2e, TypedTextArrivesInTheFocusedWindow) {
+  if (!qv::test::HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under Xvfb";
+  const struct {
+    const char* name;
+    const char* mode;
+    std::map<std::string, int> codes;
+    std::vector<std::string> steps;
+    std::string typed;
+  } cases[] = {
+      {"reader strings with preamble and postamble",
+       "VO61/VU51",
+       {{"Preamble1", '['}, {"Postamble1", ']'}, {"Postamble2", 13}},
+       {"--reader", "ABC123", "--reader", "hello world"},
+       "[ABC123]\r[hello world]\r"},
+      {"terminal records typed after substitution",
+       "EMULAZIONE TASTIERA",
+       {{"Character1", ';'}, {"Substitute1", ','}},
+       {"--record", R"(art;12\r)", "--record", "x;y", "--bad-checksum", "never typed"},
+       "art,12\rx,y"},
+  };
+  for (const auto& c : cases) {
+    qv::test::TypingWindow window;
+    AppConfig config;
+    config.mode = c.mode;
+    config.codes = c.codes;
+    AppRun app(config);
+    const auto run = app.Terminal(c.steps);
+    EXPECT_EQ(run.exit, 0) << c.name << "\n" << run.err << run.out;
+    const std::string typed = window.WaitForText(c.typed.size(), 10s);
+    EXPECT_EQ(typed, c.typed) << c.name;
+    // Nothing more may follow, such as the rejected record.
+    EXPECT_EQ(window.WaitForText(c.typed.size() + 1, 500ms), c.typed) << c.name;
+  }
+}
+
+}  // namespace
