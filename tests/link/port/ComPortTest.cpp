@@ -300,6 +300,50 @@ TEST_F(ComPortTest, ReceivedDataWaitsInTheDriverWhileTheQueueIsFull) {
   EXPECT_EQ(port.CharsLostForUi(), 0u);
 }
 
+TEST_F(ComPortTest, WithFlowControlIntakeStopsAtTheHighMarkAndResumesAtTheLowMark) {
+  OpenPort();
+  port.SetSWFlowOptions(SwFlowOption::swfBoth);
+  // Letters only: with software flow control the line's XON and XOFF are not data.
+  std::string sent;
+  for (int i = 0; i < 5000; ++i) sent.push_back(static_cast<char>('a' + i % 26));
+  pty.Write(sent);
+  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() == kFlowStopAt; }));
+  RunBriefly();
+  EXPECT_EQ(port.CharsWaitingForUi(), kFlowStopAt);
+
+  auto readSome = [&](size_t n) {
+    for (size_t i = 0; i < n; ++i) uiReceived.push_back(static_cast<char>(port.ReadChar()));
+  };
+  readSome(kFlowStopAt - kFlowResumeAt - 1);
+  RunBriefly();
+  EXPECT_EQ(port.CharsWaitingForUi(), kFlowResumeAt + 1) << "still above the low mark";
+  readSome(1);
+  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() > kFlowResumeAt; }));
+  ASSERT_TRUE(WaitFor([&] {
+    ReadAllForUi();
+    return uiReceived.size() >= sent.size();
+  }));
+  EXPECT_EQ(uiReceived, sent);
+}
+
+TEST_F(ComPortTest, NoticesLeftQueuedForAPortThatIsGoneDoNothing) {
+  int calls = 0;
+  {
+    TComPort shortLived(loop, clock);
+    shortLived.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
+    shortLived.SetOnTriggerAvail([&](uint16_t) { ++calls; });
+    shortLived.SetOpen(true);
+    pty.Write("late");
+    ASSERT_TRUE(WaitFor([&] { return shortLived.CharsWaitingForUi() == 4; }));
+    RunBriefly();
+    EXPECT_EQ(calls, 1);
+    pty.Write("r");
+    ASSERT_TRUE(WaitFor([&] { return shortLived.CharsWaitingForUi() == 5; }));
+  }
+  loop.ProcessPending();
+  EXPECT_LE(calls, 2);
+}
+
 TEST_F(ComPortTest, FlowControlIsAppliedToTheOpenPortAtOnce) {
   OpenPort();
   auto flags = [&] {
