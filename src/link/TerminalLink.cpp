@@ -14,8 +14,14 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
     : settings_(settings),
       ui_(ui),
       port_(loop, clock),
+      myProtocol_(loop, clock),
       receiver_(*this, ui),
-      delivery_(settings, ui, keyboard, std::move(keyboardError)) {
+      delivery_(settings, ui, keyboard, std::move(keyboardError)),
+      upload_(settings, ui, port_, myProtocol_, [this] { OpenConnection(); }) {
+  ConfigureMyProtocol(myProtocol_, port_);
+  myProtocol_.OnProtocolFinish = [this](TTransferProtocol&, int errorCode) {
+    ShowFailures([&] { MyProtocolProtocolFinish(errorCode); });
+  };
   port_.SetOnTriggerAvail([this](uint16_t count) { OnTriggerAvail(count); });
 }
 
@@ -25,7 +31,11 @@ void TerminalLink::OpenConnection() { qv::OpenConnection(port_, settings_, ui_, 
 
 void TerminalLink::CloseConnection() { qv::CloseConnection(port_, settings_, ui_); }
 
-void TerminalLink::SendFilesToTerminal() { ++uploadRequests_; }
+void TerminalLink::SendFilesToTerminal() { upload_.SendFilesToTerminal(); }
+
+void TerminalLink::MyProtocolProtocolFinish(int errorCode) {
+  upload_.MyProtocolProtocolFinish(errorCode);
+}
 
 void TerminalLink::OnTriggerAvail(uint16_t count) {
   if (handling_) {
@@ -41,11 +51,15 @@ void TerminalLink::OnTriggerAvail(uint16_t count) {
   handling_ = false;
 }
 
-// The dispatch point of a port event: whatever escapes the handling is shown, and the program
-// goes on with the next event.
 void TerminalLink::HandleEvent(size_t count) {
+  ShowFailures([&] { PortaSerialeTriggerAvail(count); });
+}
+
+// The dispatch point of an event: whatever escapes the handling is shown, and the program goes
+// on with the next event.
+void TerminalLink::ShowFailures(const std::function<void()>& handler) {
   try {
-    PortaSerialeTriggerAvail(count);
+    handler();
   } catch (const std::exception& e) {
     ui_.ShowError(e.what());
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's terminal side, without widgets: the serial port PortaSeriale, the line
-// protocol's receiver, record delivery and the upload hand-off. It reaches the window only
-// through UiServices.
+// protocol's receiver, record delivery, the transfer component MyProtocol and the file upload.
+// It reaches the window only through UiServices.
 //
 //   TerminalLink(settings, ui, loop, clock, keyboard, keyboardError)
 //                              keyboard may be null (no keyboard: typing modes say so)
@@ -9,25 +9,30 @@
 //   Receiver()                 the line protocol's state, for the window and for tests
 //   OpenConnection()           close if open, set the line up, wait 1000 ms, open, log
 //   CloseConnection()          close and log, when open
-//   SendFilesToTerminal()      the upload hand-off (an end of transmission)
-//   UploadRequests()           how many uploads were asked for
+//   MyProtocol()               the transfer component (the app gives it its status display)
+//   SendFilesToTerminal()      the upload (the receiver calls it on an end of transmission)
+//   MyProtocolProtocolFinish(code)   the transfer's end: outcome logged, resume command sent
 //   SetDeviceRoot(path)        where serial devices are listed for the open-failure hint
 //
 // Port events: each "data available" event reads the waiting characters one at a time into the
 // receiver. A failure ends that event's handling and is shown in the standard error box; the
 // program goes on. An event that arrives while one is being handled (a message box shown
 // during the handling runs a nested event loop) is held back and handled right after, so
-// characters are never interleaved, lost or reordered.
+// characters are never interleaved, lost or reordered. The transfer's finish event is
+// dispatched the same way: a failure in it is shown in the error box.
 //
 // Thread: UI thread only; the port's events arrive on it through the UiLoop.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "link/FileUpload.h"
 #include "link/LineProtocol.h"
 #include "link/RecordDelivery.h"
 #include "link/port/ComPort.h"
+#include "transfer/TransferProtocol.h"
 
 namespace qv {
 
@@ -47,17 +52,19 @@ class TerminalLink final : private LineHooks {
 
   TComPort& PortaSeriale() { return port_; }
   const LineProtocol& Receiver() const { return receiver_; }
+  TTransferProtocol& MyProtocol() { return myProtocol_; }
 
   void OpenConnection();
   void CloseConnection();
   void SendFilesToTerminal() override;
-  int UploadRequests() const { return uploadRequests_; }
+  void MyProtocolProtocolFinish(int errorCode);
 
   void SetDeviceRoot(std::filesystem::path root) { devRoot_ = std::move(root); }
 
  private:
   void OnTriggerAvail(uint16_t count);
   void HandleEvent(size_t count);
+  void ShowFailures(const std::function<void()>& handler);
   void PortaSerialeTriggerAvail(size_t count);
 
   // LineHooks
@@ -69,12 +76,13 @@ class TerminalLink final : private LineHooks {
   AppSettings& settings_;
   UiServices& ui_;
   TComPort port_;
+  TTransferProtocol myProtocol_;
   LineProtocol receiver_;
   RecordDelivery delivery_;
+  FileUpload upload_;
   std::filesystem::path devRoot_ = "/dev";
   bool handling_ = false;   // a port event is being handled
   bool deferred_ = false;   // another one arrived meanwhile
-  int uploadRequests_ = 0;
 };
 
 }  // namespace qv

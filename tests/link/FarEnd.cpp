@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <system_error>
 
@@ -51,6 +52,22 @@ const std::string& FarEnd::Received() {
     received_.append(buffer, static_cast<size_t>(n));
   }
   return received_;
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+bool FarEnd::AwaitReceived(size_t count, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Received().size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{master_, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
+  }
+  return true;
 }
 
 }  // namespace qv::test

@@ -6,6 +6,7 @@
 //   SlavePath()              the device the port opens
 //   Send(bytes)              writes every byte to the line
 //   Received()               everything that arrived from the port so far (accumulated)
+//   AwaitReceived(n, ms)     waits (poll) until n characters in all arrived or `ms` passed
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@ class FarEnd {
   const std::string& SlavePath() const { return slavePath_; }
   void Send(std::string_view bytes) const;
   const std::string& Received();
+  bool AwaitReceived(size_t count, int timeoutMs);
 
  private:
   int master_ = -1;

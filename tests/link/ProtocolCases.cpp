@@ -15,6 +15,8 @@ AppSettings DefaultSettings(const std::string& file) {
   AppSettings s;
   s.Modo = kModeKR418;
   s.NomeFile = file;
+  // An upload finds nothing to send here.
+  s.NomeCartella = file.substr(0, file.rfind('/') + 1) + "vuota/";
   s.Overwrite = 0;
   for (int16_t* code : {&s.Preamble1, &s.Preamble2, &s.Preamble3, &s.Postamble1, &s.Postamble2,
                         &s.Postamble3, &s.Character1, &s.Character2, &s.Character3,

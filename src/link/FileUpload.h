@@ -1,0 +1,54 @@
+#pragma once
+// Sending the files of the folder NomeCartella to the terminal when it has finished its data,
+// with the transfer component MyProtocol (Kermit), and telling the terminal to resume after.
+//
+//   CountFilesToSend(folderText)       files that decide whether a transfer starts: regular
+//                                      files of NomeCartella + "*.*" (plain joining, so an
+//                                      unterminated folder text ends in a name prefix), hidden
+//                                      (dot) files left out, only names holding a "."
+//   ConfigureMyProtocol(protocol, port)   the component's fixed settings for this product
+//   FileUpload::SendFilesToTerminal()  opens the port if needed, then starts the transfer and
+//                                      shows the status window, or reports that there is
+//                                      nothing to send and sends the resume command
+//   FileUpload::MyProtocolProtocolFinish(code)   hides the status window, logs the outcome,
+//                                      waits 2000 ms and sends the resume command
+//   kResumeCommand                     SOH "$ GL:" CR
+//
+// A start the component refuses is logged and shown; nothing else is caught here, so other
+// failures end the calling event and reach its error box.
+// Thread: UI thread only (the waits and the message box block it, as intended).
+#include <functional>
+#include <string_view>
+
+namespace qv {
+
+struct AppSettings;
+class UiServices;
+class TComPort;
+class TTransferProtocol;
+
+inline constexpr std::string_view kResumeCommand = "\001$ GL:\r";
+
+int CountFilesToSend(std::string_view folderText);
+void ConfigureMyProtocol(TTransferProtocol& protocol, TComPort& port);
+
+class FileUpload {
+ public:
+  // `openConnection` is the link's own OpenConnection.
+  FileUpload(const AppSettings& settings, UiServices& ui, TComPort& port,
+             TTransferProtocol& protocol, std::function<void()> openConnection);
+
+  void SendFilesToTerminal();
+  void MyProtocolProtocolFinish(int errorCode);
+
+ private:
+  void Resume();
+
+  const AppSettings& settings_;
+  UiServices& ui_;
+  TComPort& port_;
+  TTransferProtocol& protocol_;
+  std::function<void()> openConnection_;
+};
+
+}  // namespace qv
