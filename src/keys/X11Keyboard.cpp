@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ErrorCodes.h"
@@ -288,6 +290,17 @@ void X11Keyboard::KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) {
 
 uint32_t X11Keyboard::MapVirtualKey(uint32_t vk) { return vk < keys_.size() ? keys_[vk].code : 0; }
 
+// A server can turn a connection away for a moment (seen on a busy Xvfb right after other
+// clients disconnect); a few quick attempts keep that from costing the keyboard for the run.
+Display* ConnectWithRetries(const char* name) {
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    if (Display* display = XOpenDisplay(name)) return display;
+    if (attempt == kAttempts) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 std::string Unavailable(int code, const std::string& detail = {}) {
   std::string text = ErrorMessage(code);
   if (!detail.empty()) text += " " + detail;
@@ -299,7 +312,7 @@ std::string Unavailable(int code, const std::string& detail = {}) {
 SystemKeyboard OpenSystemKeyboard() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return {nullptr, Unavailable(err::kKeyboardNoDisplay)};
-  DisplayPtr display(XOpenDisplay(name));
+  DisplayPtr display(ConnectWithRetries(name));
   if (!display) return {nullptr, Unavailable(err::kKeyboardDisplayUnavailable, name)};
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) {

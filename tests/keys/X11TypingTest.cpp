@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "XTextSink.h"
 #include "keys/Keystrokes.h"
@@ -20,8 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Switches the server's layout with setxkbmap; true when it succeeded.
-bool SetLayout(const char* layout) {
+bool RunSetxkbmap(const char* layout) {
   char program[] = "setxkbmap";
   std::string name = layout;
   char* argv[] = {program, name.data(), nullptr};
@@ -29,6 +29,16 @@ bool SetLayout(const char* layout) {
   if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
   int status = 0;
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Switches the server's layout; true when it succeeded. A busy server may refuse
+// setxkbmap's connection for a moment, so it gets a few tries.
+bool SetLayout(const char* layout) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (RunSetxkbmap(layout)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 // Plain text, Enter, the accented letters and signs of the product's users (AltGr or Shift

@@ -17,7 +17,11 @@ std::unique_ptr<XTextSink> XTextSink::Open(std::string& error) {
   }
   XSetLocaleModifiers("@im=none");
   std::unique_ptr<XTextSink> sink(new XTextSink);
-  sink->display_ = XOpenDisplay(nullptr);
+  // A busy server may turn a connection away for a moment right after others closed.
+  for (int attempt = 0; attempt < 50 && sink->display_ == nullptr; ++attempt) {
+    sink->display_ = XOpenDisplay(nullptr);
+    if (sink->display_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (sink->display_ == nullptr) {
     error = "cannot open the X display";
     return nullptr;
