@@ -42,7 +42,7 @@ bool IsPrefixOf(uint8_t b, uint8_t prefix) { return b == prefix || b == (prefix 
 }  // namespace
 
 uint8_t CheckTypeInForce(const KermitPart& k) {
-  return k.ParamsExchanged ? k.OwnParams.CheckType : '1';
+  return k.ParamsExchanged ? k.AgreedCheckType : '1';
 }
 
 int CheckLength(uint8_t checkType) {

@@ -4,7 +4,7 @@
 // packet character by character.
 //
 //   ToChar / UnChar / Ctl        c + 32, c - 32, c XOR 64 (8-bit)
-//   CheckTypeInForce(k)          "1" until the Send-Init exchange is done, then OwnParams'
+//   CheckTypeInForce(k)          "1" until the Send-Init exchange is done, then the agreed one
 //   CheckLength(type)            1, 2 or 3 characters
 //   CrcKermit(crc, c)            one character into the CRC-16/KERMIT
 //   CheckChars(type, sum, crc)   the check characters of a packet

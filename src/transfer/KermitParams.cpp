@@ -235,7 +235,11 @@ void ApplyPeerParams(TransferRecord& r) {
     slots = 1;
     own.WindowSize = 1;
   }
-  r.CheckMethod = CheckMethodOf(own.CheckType);
+  // Both ends must check alike: a receiver that answers with another check type than ours
+  // has declined it, and the exchange falls back to the one-character checksum that every
+  // Kermit has.
+  k.AgreedCheckType = peer.CheckType == own.CheckType ? own.CheckType : '1';
+  r.CheckMethod = CheckMethodOf(k.AgreedCheckType);
   const int32_t blockLen = k.LongPacketsOn ? int32_t(own.LongMaxLen) : own.MaxLen;
   if (slots > 1) r.TurnDelay = k.SwcTurnDelay;
   if (slots != k.WindowCount || blockLen != r.BlockLen) ResizeWindow(r, slots, blockLen);

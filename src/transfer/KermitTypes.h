@@ -85,6 +85,7 @@ struct KermitPart {
   uint8_t HeaderState = 0;
   uint8_t DataState = 0;
   bool ParamsExchanged = false;
+  uint8_t AgreedCheckType = '1';  // the block check both sides use once ParamsExchanged
   bool LongPacketsOn = false;
   bool HibitPrefixOn = false;
   bool RepeatPrefixOn = false;

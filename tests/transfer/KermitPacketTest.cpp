@@ -74,7 +74,7 @@ TEST(KermitEncode, ByteExamples) {
 // Sends one packet of `dataLen` characters and returns what went out.
 std::string PacketWithData(KermitEngine& e, int dataLen, uint8_t checkType) {
   e.r->Kermit.ParamsExchanged = true;
-  e.r->Kermit.OwnParams.CheckType = checkType;
+  e.r->Kermit.AgreedCheckType = checkType;
   e.r->Kermit.TxDataLen = dataLen;
   for (int i = 0; i < dataLen; ++i) e.r->DataBlock[i] = static_cast<uint8_t>('A' + i % 26);
   e.r->BlockNum = 5;
@@ -133,7 +133,7 @@ TEST(KermitPacketLayout, PadsBeforeTheMarkAreOutsideTheCheck) {
 
 TEST(KermitPacketLayout, BeforeTheExchangeEveryPacketUsesTypeOne) {
   KermitEngine e;
-  e.r->Kermit.OwnParams.CheckType = '3';
+  e.r->Kermit.AgreedCheckType = '3';
   e.r->Kermit.TxDataLen = 0;
   SendPacket(*e.r, 'Y');
   EXPECT_EQ(e.port.sent.size(), 6u);  // mark, LEN, SEQ, TYPE, one check, terminator
@@ -185,7 +185,7 @@ TEST(KermitCollector, OneCharAtATimeAndInBurstsGiveTheSamePacket) {
       for (size_t chunk : {size_t{1}, size_t{7}, wire.size()}) {
         KermitEngine rx;
         rx.r->Kermit.ParamsExchanged = true;
-        rx.r->Kermit.OwnParams.CheckType = ct;
+        rx.r->Kermit.AgreedCheckType = ct;
         const Collected got = FeedCollector(rx, wire, chunk);
         SCOPED_TRACE(std::to_string(dataLen) + " chunk " + std::to_string(chunk));
         EXPECT_EQ(got.result, status::kKermitPacketReady);
@@ -277,7 +277,7 @@ TEST(KermitRoundTrip, EveryPrefixingAndCheckCombination) {
         k.RepeatPrefixOn = (combo & 1) != 0;
         k.HibitPrefixOn = (combo & 2) != 0;
         k.OwnParams.HibitPrefix = '&';
-        k.OwnParams.CheckType = ct;
+        k.AgreedCheckType = ct;
         k.ParamsExchanged = true;
         std::copy(input.begin(), input.end(), k.FileBuf.begin());
         k.FileBufCount = static_cast<int32_t>(input.size());
@@ -301,7 +301,7 @@ TEST(KermitRoundTrip, EveryPrefixingAndCheckCombination) {
 
         KermitEngine rx;
         rx.r->Kermit.ParamsExchanged = true;
-        rx.r->Kermit.OwnParams.CheckType = ct;
+        rx.r->Kermit.AgreedCheckType = ct;
         std::string viaCollector;
         size_t from = 0;
         for (const auto& packet : ParsePackets(tx.port.sent, ct - '0')) {

@@ -116,6 +116,17 @@ TEST(KermitPeerParams, Combinations) {
   }
 }
 
+TEST(KermitPeerParams, ACheckTypeTheReceiverDeclinesFallsBackToOne) {
+  KermitEngine e;
+  ASSERT_EQ(KermitSetCheckType(*e.r, '3'), 0);
+  Answer(e, "p% @-#Y3~");
+  EXPECT_EQ(e.r->Kermit.AgreedCheckType, '3');
+  Answer(e, "p% @-#Y1~");
+  EXPECT_EQ(e.r->Kermit.AgreedCheckType, '1');
+  EXPECT_EQ(e.r->CheckMethod, TBlockCheckMethod::bcmChecksum);
+  EXPECT_EQ(e.r->Kermit.OwnParams.CheckType, '3');  // still asked for next time
+}
+
 TEST(KermitPeerParams, AdoptedValuesCarryIntoTheNextSendInit) {
   KermitEngine e;
   Answer(e, "\\% @-#&1~");

@@ -1,0 +1,46 @@
+#pragma once
+// A serial cable made of two pseudo-terminals: our port opens NearPath(), a peer program or a
+// scripted receiver uses the far slave (FarPath() or FarFd()); a thread copies the bytes
+// between the two masters. Both slaves are raw 8-bit lines; a seven-bit cable drops the 8th bit
+// of every character, as a line with parity does for the receiving UART.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::test {
+
+class PtyLink {
+ public:
+  explicit PtyLink(bool sevenBit = false);
+  ~PtyLink();
+  PtyLink(const PtyLink&) = delete;
+  PtyLink& operator=(const PtyLink&) = delete;
+
+  const std::string& NearPath() const { return nearPath_; }
+  const std::string& FarPath() const { return farPath_; }
+  int FarFd() const { return farSlave_; }
+
+ private:
+  void Pump();
+  int nearMaster_ = -1, nearSlave_ = -1, farMaster_ = -1, farSlave_ = -1;
+  int wake_[2] = {-1, -1};
+  std::string nearPath_, farPath_;
+  bool sevenBit_;
+  std::thread pump_;
+};
+
+// A peer program started with an argument vector, its stdin and stdout on `lineFd`
+// (or /dev/null when lineFd is -1), in `workDir`.
+class PeerProcess {
+ public:
+  PeerProcess(const std::vector<std::string>& argv, int lineFd, const std::string& workDir);
+  ~PeerProcess();
+  // Exit status, or -1 when it has not ended within the limit (it is then killed).
+  int Wait(int limitMs);
+
+ private:
+  int pid_ = -1;
+};
+
+}  // namespace qv::test
