@@ -11,10 +11,10 @@ constexpr uint32_t kUnicodeKeysymBase = 0x1000000;
 
 // Named keysyms of cp1252 0x80..0x9F; 0 where X names none (the Unicode keysym is used).
 constexpr std::array<uint32_t, 32> kHighKeysyms{
-    0x20ac, 0,     0x0afd, 0x08f6, 0x0afe, 0x0aae, 0x0af1, 0x0af2,  // EuroSign .. doubledagger
-    0,      0x0ad5, 0x01a9, 0,     0x13bc, 0,      0x01ae, 0,       // permille Scaron OE Zcaron
-    0,      0x0ad0, 0x0ad1, 0x0ad2, 0x0ad3, 0x0ae6, 0x0aaa, 0x0aa9,  // quotes, bullet, dashes
-    0,      0x0ac9, 0x01b9, 0,     0x13bd, 0,      0x01be, 0x13be};  // trademark scaron oe ..
+    0x20ac, 0,      0x0afd, 0x08f6, 0x0afe, 0x0aae, 0x0af1, 0x0af2,   // EuroSign .. doubledagger
+    0,      0x0ad5, 0x01a9, 0,      0x13bc, 0,      0x01ae, 0,        // permille Scaron OE Zcaron
+    0,      0x0ad0, 0x0ad1, 0x0ad2, 0x0ad3, 0x0ae6, 0x0aaa, 0x0aa9,   // quotes, bullet, dashes
+    0,      0x0ac9, 0x01b9, 0,      0x13bd, 0,      0x01be, 0x13be};  // trademark scaron oe ..
 
 struct NamedControl {
   uint8_t byte;

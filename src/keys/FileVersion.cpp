@@ -78,7 +78,9 @@ std::string FileVersionString(const std::string& modulePath) {
       ++pos;
     }
     const std::size_t keepFrom =
-        pos != std::string::npos ? pos : window.size() - std::min(window.size(), kMarkerPrefix.size() - 1);
+        pos != std::string::npos
+            ? pos
+            : window.size() - std::min(window.size(), kMarkerPrefix.size() - 1);
     window.erase(0, keepFrom);
   }
   return {};

@@ -2,9 +2,10 @@
 // The three platform calls the keystroke synthesizer needs, in the shape of the Windows calls
 // the product was first built on:
 //
-//   KeyEvent(vk, scan, flags)   one key event (keybd_event); flags: kKeyEventExtended, kKeyEventKeyUp
-//   MapVirtualKey(vk)           virtual key -> scan code (MapVirtualKeyA, MAPVK_VK_TO_VSC)
-//   VkKeyScan(c)                layout lookup (VkKeyScanA): virtual key in the low byte, shift
+//   KeyEvent(vk, scan, flags)   one key event (keybd_event); flags: kKeyEventExtended,
+//   kKeyEventKeyUp MapVirtualKey(vk)           virtual key -> scan code (MapVirtualKeyA,
+//   MAPVK_VK_TO_VSC) VkKeyScan(c)                layout lookup (VkKeyScanA): virtual key in the low
+//   byte, shift
 //                               state in the high byte (1 Shift, 2 Ctrl, 4 Alt); -1 when no
 //                               key of the layout produces c
 //
@@ -17,10 +18,14 @@ namespace qv {
 inline constexpr uint32_t kKeyEventExtended = 1;
 inline constexpr uint32_t kKeyEventKeyUp = 2;
 
+inline constexpr uint16_t VK_BACK = 8;
+inline constexpr uint16_t VK_TAB = 9;
 inline constexpr uint16_t VK_RETURN = 13;
 inline constexpr uint16_t VK_SHIFT = 16;
 inline constexpr uint16_t VK_CONTROL = 17;
 inline constexpr uint16_t VK_MENU = 18;
+inline constexpr uint16_t VK_ESCAPE = 27;
+inline constexpr uint16_t VK_DELETE = 46;
 inline constexpr uint16_t VK_NUMPAD0 = 96;
 
 class KeyboardApi {

@@ -15,7 +15,9 @@ int16_t LayoutKeyOf(char c);
 
 class Win32Keyboard final : public KeyboardApi {
  public:
-  void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) override { PostKeyEvent(vk, scan, flags); }
+  void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
+    PostKeyEvent(vk, scan, flags);
+  }
   uint32_t MapVirtualKey(uint32_t vk) override { return ScanCodeOf(vk); }
   int16_t VkKeyScan(char c) override { return LayoutKeyOf(c); }
 };

@@ -42,11 +42,23 @@ struct FixedKey {
 };
 
 constexpr std::array<FixedKey, 18> kFixedKeys{{
-    {8, XK_BackSpace}, {9, XK_Tab},        {VK_RETURN, XK_Return}, {VK_SHIFT, XK_Shift_L},
-    {VK_CONTROL, XK_Control_L}, {VK_MENU, XK_Alt_L}, {27, XK_Escape}, {46, XK_Delete},
-    {VK_NUMPAD0 + 0, XK_KP_0}, {VK_NUMPAD0 + 1, XK_KP_1}, {VK_NUMPAD0 + 2, XK_KP_2},
-    {VK_NUMPAD0 + 3, XK_KP_3}, {VK_NUMPAD0 + 4, XK_KP_4}, {VK_NUMPAD0 + 5, XK_KP_5},
-    {VK_NUMPAD0 + 6, XK_KP_6}, {VK_NUMPAD0 + 7, XK_KP_7}, {VK_NUMPAD0 + 8, XK_KP_8},
+    {VK_BACK, XK_BackSpace},
+    {VK_TAB, XK_Tab},
+    {VK_RETURN, XK_Return},
+    {VK_SHIFT, XK_Shift_L},
+    {VK_CONTROL, XK_Control_L},
+    {VK_MENU, XK_Alt_L},
+    {VK_ESCAPE, XK_Escape},
+    {VK_DELETE, XK_Delete},
+    {VK_NUMPAD0 + 0, XK_KP_0},
+    {VK_NUMPAD0 + 1, XK_KP_1},
+    {VK_NUMPAD0 + 2, XK_KP_2},
+    {VK_NUMPAD0 + 3, XK_KP_3},
+    {VK_NUMPAD0 + 4, XK_KP_4},
+    {VK_NUMPAD0 + 5, XK_KP_5},
+    {VK_NUMPAD0 + 6, XK_KP_6},
+    {VK_NUMPAD0 + 7, XK_KP_7},
+    {VK_NUMPAD0 + 8, XK_KP_8},
     {VK_NUMPAD0 + 9, XK_KP_9},
 }};
 
@@ -77,10 +89,10 @@ class X11Keyboard final : public KeyboardApi {
   // What a virtual key stands for. Handed out while `sym` is set.
   struct VirtualKey {
     KeySym sym = NoSymbol;
-    KeyCode code = 0;      // 0: no layout key has `sym`; it is typed on a spare key
-    bool level3 = false;   // hold the third-level key around it
+    KeyCode code = 0;     // 0: no layout key has `sym`; it is typed on a spare key
+    bool level3 = false;  // hold the third-level key around it
     bool fixed = false;
-    KeyCode pressed = 0;   // the key its key-down pressed, for its key-up
+    KeyCode pressed = 0;  // the key its key-down pressed, for its key-up
   };
   // A key with no keysym in the layout, lent to characters the layout lacks.
   struct SpareKey {
@@ -255,8 +267,9 @@ KeyCode X11Keyboard::LendSpareKey(KeySym sym) {
   auto spare = std::find_if(spares_.begin(), spares_.end(),
                             [sym](const SpareKey& s) { return s.bound == sym; });
   if (spare == spares_.end()) {
-    spare = std::min_element(spares_.begin(), spares_.end(),
-                             [](const SpareKey& a, const SpareKey& b) { return a.lastUse < b.lastUse; });
+    spare = std::min_element(
+        spares_.begin(), spares_.end(),
+        [](const SpareKey& a, const SpareKey& b) { return a.lastUse < b.lastUse; });
     // Both levels carry the keysym, so that X never derives a lower-case first level from it.
     KeySym syms[2] = {sym, sym};
     XChangeKeyboardMapping(display_.get(), spare->code, 2, syms, 1);

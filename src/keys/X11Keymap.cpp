@@ -14,8 +14,8 @@ constexpr int kLevelsUsed = 4;
 
 bool X11Keymap::Load(Display* display, int group) {
   // A failed read keeps the previous map, so a caller can go on with it and try again.
-  XkbDescPtr desc = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask,
-                              XkbUseCoreKbd);
+  XkbDescPtr desc =
+      XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
   if (desc == nullptr) return false;
   desc_.reset(desc);
   group_ = group;

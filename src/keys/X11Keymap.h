@@ -35,7 +35,8 @@ class X11Keymap {
  public:
   bool Load(Display* display, int group);
 
-  std::optional<KeyStroke> FindStroke(KeySym sym, KeySym alt, const std::vector<KeyCode>& skip) const;
+  std::optional<KeyStroke> FindStroke(KeySym sym, KeySym alt,
+                                      const std::vector<KeyCode>& skip) const;
   KeyCode FindKey(KeySym sym) const;
   KeyCode Level3Key() const { return level3Key_; }
   bool IsEmpty(KeyCode code) const;

@@ -39,7 +39,11 @@ TEST_P(FileVersionTest, ReadsTheMarkerOfTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Contents, FileVersionTest,
     ::testing::Values(
-        VersionCase{"FourParts", "\x7f" "ELF.."s + Marker("2.10.0.305") + "\0tail"s, "2.10.0.305"},
+        VersionCase{"FourParts",
+                    "\x7f"
+                    "ELF.."s +
+                        Marker("2.10.0.305") + "\0tail"s,
+                    "2.10.0.305"},
         VersionCase{"LeadingZerosDropped", Marker("01.002.0.00") + '\0', "1.2.0.0"},
         VersionCase{"LargestParts", Marker("65535.65535.65535.65535") + '\0',
                     "65535.65535.65535.65535"},

@@ -50,24 +50,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TypeCase{"EmptyTextSendsNothing", "", {}, {}},
         TypeCase{"LowerCaseLetterPlain", "a", {}, Press('A')},
-        TypeCase{"UpperCaseLetterInsideShift", "A", {},
+        TypeCase{"UpperCaseLetterInsideShift",
+                 "A",
+                 {},
                  Join({{Down(VK_SHIFT)}, Press('A'), {Up(VK_SHIFT)}})},
         TypeCase{"CarriageReturnIsEnterAlone", "\r", {}, Press(VK_RETURN)},
         // '@' on a German layout: VkKeyScan gives Ctrl+Alt+Q (0x0651).
-        TypeCase{"CtrlAltPressedInTableOrderReleasedInReverse", "@", {{'@', 0x0651}},
-                 Join({{Down(VK_CONTROL), Down(VK_MENU)}, Press(kQ),
-                       {Up(VK_MENU), Up(VK_CONTROL)}})},
-        TypeCase{"AllModifiersCtrlShiftAltThenReverse", "@", {{'@', 0x0751}},
-                 Join({{Down(VK_CONTROL), Down(VK_SHIFT), Down(VK_MENU)}, Press(kQ),
+        TypeCase{
+            "CtrlAltPressedInTableOrderReleasedInReverse",
+            "@",
+            {{'@', 0x0651}},
+            Join({{Down(VK_CONTROL), Down(VK_MENU)}, Press(kQ), {Up(VK_MENU), Up(VK_CONTROL)}})},
+        TypeCase{"AllModifiersCtrlShiftAltThenReverse",
+                 "@",
+                 {{'@', 0x0751}},
+                 Join({{Down(VK_CONTROL), Down(VK_SHIFT), Down(VK_MENU)},
+                       Press(kQ),
                        {Up(VK_MENU), Up(VK_SHIFT), Up(VK_CONTROL)}})},
         TypeCase{"HighBitsBeyondShiftCtrlAltIgnored", "@", {{'@', 0x3851}}, Press(kQ)},
         // Byte 233 has no key: Alt held around keypad 0 2 3 3.
-        TypeCase{"NoKeyTypedByCodeWithLeadingZero", "\xE9", {},
-                 Join({{Down(VK_MENU)}, Press(kNumpad0 + 0), Press(kNumpad0 + 2),
-                       Press(kNumpad0 + 3), Press(kNumpad0 + 3), {Up(VK_MENU)}})},
-        TypeCase{"CharactersInOrder", "aB\r", {},
-                 Join({Press('A'), {Down(VK_SHIFT)}, Press('B'), {Up(VK_SHIFT)},
-                       Press(VK_RETURN)})}),
+        TypeCase{"NoKeyTypedByCodeWithLeadingZero",
+                 "\xE9",
+                 {},
+                 Join({{Down(VK_MENU)},
+                       Press(kNumpad0 + 0),
+                       Press(kNumpad0 + 2),
+                       Press(kNumpad0 + 3),
+                       Press(kNumpad0 + 3),
+                       {Up(VK_MENU)}})},
+        TypeCase{
+            "CharactersInOrder",
+            "aB\r",
+            {},
+            Join({Press('A'), {Down(VK_SHIFT)}, Press('B'), {Up(VK_SHIFT)}, Press(VK_RETURN)})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypeCharByCodeTest, EveryByteGivesFourDigits) {
@@ -78,16 +93,19 @@ TEST(TypeCharByCodeTest, EveryByteGivesFourDigits) {
   for (const auto& c : cases) {
     RecordingKeyboard keyboard;
     TypeCharByCode(keyboard, c.byte);
-    const auto expected =
-        Join({{Down(VK_MENU)}, Press(kNumpad0 + c.digits[0]), Press(kNumpad0 + c.digits[1]),
-              Press(kNumpad0 + c.digits[2]), Press(kNumpad0 + c.digits[3]), {Up(VK_MENU)}});
+    const auto expected = Join({{Down(VK_MENU)},
+                                Press(kNumpad0 + c.digits[0]),
+                                Press(kNumpad0 + c.digits[1]),
+                                Press(kNumpad0 + c.digits[2]),
+                                Press(kNumpad0 + c.digits[3]),
+                                {Up(VK_MENU)}});
     EXPECT_EQ(keyboard.events, expected) << "byte " << int(c.byte);
   }
 }
 
 TEST(SendKeyTest, ExtendedFlagOnBothEventsOfTheKeyOnly) {
   RecordingKeyboard keyboard;
-  constexpr uint8_t kDelete = 46;
+  constexpr uint8_t kDelete = VK_DELETE;
   SendKey(keyboard, kDelete, kShiftBit, true);
   const std::vector<RecordedKey> expected{Down(VK_SHIFT), Down(kDelete, kKeyEventExtended),
                                           Up(kDelete, kKeyEventExtended), Up(VK_SHIFT)};
