@@ -3,7 +3,8 @@
 // Turnaround: a peer thread on the master answers every character at once. The port sends
 // one character, and the time until its answer reaches (a) an engine handler on the
 // dispatcher thread and (b) OnTriggerAvail on the UI thread is measured, one round trip after
-// another. Idle: the CPU time the process spends with one open port and nothing happening.
+// another. Idle: the CPU time the process spends with one open port and nothing happening,
+// and with a far end that hung up while the UI thread has not yet closed the port.
 //
 // Usage: port_bench [round trips, default 10000] [idle seconds, default 10]
 #include <poll.h>
@@ -159,6 +160,25 @@ double MeasureIdlePercent(int seconds) {
   return 100.0 * used / seconds;
 }
 
+// The CPU share while the far end has hung up and the UI thread has not yet taken the notice
+// (it is busy elsewhere): the dispatcher must wait quietly, not spin on the dead device.
+double MeasureHungUpPercent(int seconds) {
+  qv::StdUiLoop loop;
+  loop.BindToCurrentThread();
+  qv::test::PtyPair pty;
+  qv::TComPort port(loop, qv::SteadyClock::Instance());
+  port.SetDevicePathResolver([&](uint16_t) { return pty.SlavePath(); });
+  port.SetOpen(true);
+  pty.CloseMaster();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const double before = ProcessCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double used = ProcessCpuSeconds() - before;
+  loop.ProcessPending();
+  if (port.Open()) std::fprintf(stderr, "the port did not close itself after the hang-up\n");
+  return 100.0 * used / seconds;
+}
+
 void Print(const char* what, size_t n, const Figures& f) {
   std::printf("%-34s n=%zu  p50=%.1f us  p99=%.1f us  max=%.1f us\n", what, n, f.p50us, f.p99us,
               f.maxUs);
@@ -177,5 +197,7 @@ int main(int argc, char** argv) {
   Print("write -> OnTriggerAvail", roundTrips, MeasureUi(roundTrips));
   std::printf("idle open port, %d s: %.3f %% of one core\n", idleSeconds,
               MeasureIdlePercent(idleSeconds));
+  std::printf("far end hung up, notice not yet taken, %d s: %.3f %% of one core\n", idleSeconds,
+              MeasureHungUpPercent(idleSeconds));
   return 0;
 }

@@ -230,8 +230,10 @@ WaitResult SerialDevice::Wait(const WaitFor& what, int timeoutMs) {
 
   WaitResult result;
   if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
-    // EINTR: the caller simply looks again.
+    // EINTR: the caller simply looks again. Any other failure would repeat on every call, so
+    // the device is given up rather than spun on.
     result.woken = true;
+    result.hungUp = errno != EINTR && what.device;
     return result;
   }
   if (fds[0].revents & POLLIN) {
