@@ -138,7 +138,7 @@ void RecordDelivery::TypeReaderString(std::string_view text) {
 bool RecordDelivery::KeyboardReady() {
   if (keyboard_ != nullptr) return true;
   if (!keyboardReported_) {
-    ui_.LogStatus(" Tastiera non disponibile: " + keyboardError_);
+    ui_.LogStatus(" " + keyboardError_);
     keyboardReported_ = true;
   }
   ui_.LogStatus(kNotTyped);

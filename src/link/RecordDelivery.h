@@ -35,7 +35,8 @@ void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view
 
 class RecordDelivery {
  public:
-  // `keyboard` may be null (no keyboard on this desktop); `keyboardError` then says why.
+  // `keyboard` may be null (no keyboard on this desktop); `keyboardError` is then the text that
+  // tells the user so (the keyboard factory's error), logged once.
   RecordDelivery(const AppSettings& settings, UiServices& ui, KeyboardApi* keyboard,
                  std::string keyboardError);
 

@@ -91,7 +91,8 @@ TEST(RecordDelivery, WithoutAKeyboardEveryLostRecordIsReported) {
   RecordingUi ui;
   AppSettings settings = DefaultSettings("");
   settings.Modo = kModeKeyboard;
-  RecordDelivery delivery(settings, ui, nullptr, "DISPLAY non impostato");
+  RecordDelivery delivery(settings, ui, nullptr,
+                          "Tastiera non disponibile: DISPLAY non impostato");
   delivery.DeliverData("A");
   delivery.DeliverData("B");
   settings.Modo = kModeReader;
