@@ -287,12 +287,12 @@ TEST_F(ComPortTest, ReceivedDataWaitsInTheDriverWhileTheQueueIsFull) {
   // Nobody reads for now: the queue fills and the rest stays with the driver, not dropped.
   std::string sent;
   for (int i = 0; i < 10000; ++i) sent.push_back(static_cast<char>('a' + (i * 7) % 26));
-  pty.Write(sent);
-  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() == kPortQueueSize; }));
+  const std::string firstPart = sent.substr(0, kPortQueueSize + 1000);
+  ASSERT_TRUE(FeedUntil(firstPart, [&] { return port.CharsWaitingForUi() == kPortQueueSize; }));
   RunBriefly();
   EXPECT_EQ(port.CharsWaitingForUi(), kPortQueueSize);
 
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(FeedUntil(sent.substr(firstPart.size()), [&] {
     ReadAllForUi();
     return uiReceived.size() >= sent.size();
   }));

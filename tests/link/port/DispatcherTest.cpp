@@ -201,8 +201,7 @@ TEST_F(DispatcherTest, AUiThatLagsDuringATransferLosesOnlyItsOwnOldestCharacters
   for (int i = 0; i < 3 * static_cast<int>(kPortQueueSize); ++i) {
     sent.push_back(static_cast<char>(' ' + i % 90));
   }
-  pty.Write(sent);
-  ASSERT_TRUE(WaitFor([&] { return record.Received().size() == sent.size(); }));
+  ASSERT_TRUE(FeedUntil(sent, [&] { return record.Received().size() == sent.size(); }));
   EXPECT_EQ(record.Received(), sent);
   EXPECT_EQ(port.CharsWaitingForUi(), kPortQueueSize);
   EXPECT_EQ(port.CharsLostForUi(), sent.size() - kPortQueueSize);
@@ -211,9 +210,8 @@ TEST_F(DispatcherTest, AUiThatLagsDuringATransferLosesOnlyItsOwnOldestCharacters
 
   // Once the transfer is over, the UI matters again: nothing more is lost.
   engine.RemoveEngineHandler(RecordingEngineHandler);
-  pty.Write(sent);
   uiReceived.clear();
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(FeedUntil(sent, [&] {
     ReadAllForUi();
     return uiReceived.size() >= sent.size();
   }));

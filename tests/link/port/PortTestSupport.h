@@ -64,6 +64,15 @@ class PortFixture : public ::testing::Test {
   void RunBriefly() {
     loop.RunUntil([] { return false; }, std::chrono::milliseconds(60));
   }
+  // Feeds all of `bytes` from the far end as fast as the pty takes them, running the UI loop
+  // meanwhile, until they are written and `condition` holds; never blocks on a full pty.
+  bool FeedUntil(const std::string& bytes, const std::function<bool()>& condition) {
+    size_t written = 0;
+    return WaitFor([&] {
+      written += pty.WriteSome(std::string_view(bytes).substr(written));
+      return written == bytes.size() && condition();
+    });
+  }
   // Reads what the UI consumer has, as the line protocol does in OnTriggerAvail.
   void ReadAllForUi() {
     while (port.CharsWaitingForUi() > 0) uiReceived.push_back(static_cast<char>(port.ReadChar()));

@@ -43,6 +43,18 @@ void PtyPair::Write(std::string_view bytes) const {
   }
 }
 
+size_t PtyPair::WriteSome(std::string_view bytes) const {
+  if (bytes.empty()) return 0;
+  const int flags = ::fcntl(master_, F_GETFL);
+  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  const int error = errno;
+  ::fcntl(master_, F_SETFL, flags);
+  if (n >= 0) return static_cast<size_t>(n);
+  if (error == EAGAIN || error == EINTR) return 0;
+  throw std::system_error(error, std::generic_category(), "write to pty master");
+}
+
 std::string PtyPair::ReadExactly(size_t count, int timeoutMs) const {
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

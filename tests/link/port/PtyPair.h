@@ -4,7 +4,8 @@
 //
 //   PtyPair()              opens a pair; the master is raw, the slave's own descriptor closed
 //   SlavePath()            the path the port opens
-//   Write(bytes)           writes everything to the master
+//   Write(bytes)           writes everything to the master (blocks while the pty is full)
+//   WriteSome(bytes)       writes what the pty takes now, without blocking; returns the count
 //   ReadExactly(n, ms)     reads n bytes from the master, or fewer when `ms` passes first
 //   CloseMaster()          the far end goes away
 #include <string>
@@ -22,6 +23,7 @@ class PtyPair {
   const std::string& SlavePath() const { return slavePath_; }
   int Master() const { return master_; }
   void Write(std::string_view bytes) const;
+  size_t WriteSome(std::string_view bytes) const;
   std::string ReadExactly(size_t count, int timeoutMs) const;
   void CloseMaster();
 
