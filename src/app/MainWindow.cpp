@@ -22,9 +22,11 @@
 #include "common/Cp1252.h"
 #include "common/StatusLine.h"
 #include "config/AppSettings.h"
+#include "config/IniFile.h"
 #include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
 #include "link/TerminalLink.h"
+#include "link/port/DeviceMap.h"
 
 namespace qv::app {
 
@@ -93,6 +95,10 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
       dialogs_(dialogs) {
   link_ = std::make_unique<TerminalLink>(settings_, *this, loop, *setup_.clock, setup_.keyboard,
                                          setup_.keyboardError);
+  // The port number leads to the device the configuration file's "Device Map" names; the
+  // file is the one the last load read.
+  link_->PortaSeriale().SetDevicePathResolver(
+      [this](uint16_t number) { return DevicePathFor(IniFile(settings_.ConfigFilePath), number); });
   setWindowTitle(kAppTitle);
   setWindowIcon(AppIcon());
   BuildControls();

@@ -7,6 +7,7 @@
 #include "app/InstanceLock.h"
 #include "app/MainWindow.h"
 #include "app/QtUiLoop.h"
+#include "app/StopSignals.h"
 #include "app/UserDialogs.h"
 #include "common/Clock.h"
 #include "config/AppSettings.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv) {
   using namespace qv;
+  app::HoldStopSignals();
   // Before anything else: a second copy ends silently, without a window or a port access.
   const app::InstanceLock instance(app::InstanceLock::DefaultPath());
   if (instance.State() == app::InstanceState::kAlreadyRunning) return 0;
@@ -46,12 +48,20 @@ int main(int argc, char** argv) {
   setup.keyboardError = keyboard.error;
   setup.fileVersion = [] { return FileVersionString(ExecutablePath()); };
   setup.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-  setup.onClosed = [] { QCoreApplication::quit(); };
+  // A close may come before the main loop runs (a stop request while the start's message box
+  // is up): exit() ends the box's loop, and the flag keeps the main loop from starting.
+  bool closed = false;
+  setup.onClosed = [&closed] {
+    closed = true;
+    QCoreApplication::exit(0);
+  };
 
   app::TFMain mainWindow(settings, std::move(setup), dialogs, loop);
   window = &mainWindow;
+  // The end of the session closes the window like any close: the port is closed on the way.
+  const app::StopSignals stopSignals([&mainWindow] { mainWindow.close(); });
   mainWindow.Start();
-  const int result = QApplication::exec();
+  const int result = closed ? 0 : QApplication::exec();
   window = nullptr;
   return result;
 }

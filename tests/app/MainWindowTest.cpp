@@ -49,11 +49,6 @@ class Pty {
   std::string path_;
 };
 
-std::string PortIni(const std::string& nomeFile) {
-  return "[Port Configuration]\nPorta=1\nBaudRate=9600\nParity=0\nDataBits=8\nStopBits=1\n"
-         "ControlloFlusso=NESSUNO\n[File Configuration]\nNomeFile=" +
-         nomeFile + "\n[Modality]\nModo=KR418\n";
-}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -70,12 +65,16 @@ class MainWindowTest : public ::testing::Test {
       setup.sleep = [this](std::chrono::milliseconds ms) { sleeps_.push_back(ms); };
       setup.onClosed = [this] { ++closed_; };
       window_ = std::make_unique<TFMain>(settings_, std::move(setup), dialogs_, loop_);
-      window_->Link().PortaSeriale().SetDevicePathResolver(
-          [this](uint16_t) { return pty_.Path(); });
     }
     return *window_;
   }
   void WriteIni(const std::string& text) { dir_.Write("quorvane.INI", text); }
+  // Port settings for COM1, which the device map leads to the pseudo-terminal.
+  std::string PortIni(const std::string& nomeFile) const {
+    return "[Port Configuration]\nPorta=1\nBaudRate=9600\nParity=0\nDataBits=8\nStopBits=1\n"
+           "ControlloFlusso=NESSUNO\n[File Configuration]\nNomeFile=" +
+           nomeFile + "\n[Modality]\nModo=KR418\n[Device Map]\nCOM1=" + pty_.Path() + "\n";
+  }
   bool PortOpen() { return Window().Link().PortaSeriale().Open(); }
 
   qv::test::TempDir dir_;

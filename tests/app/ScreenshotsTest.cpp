@@ -40,12 +40,12 @@ void Save(QWidget& widget, const char* name) {
   EXPECT_TRUE(shot.save(path)) << path.toStdString();
 }
 
-std::string Ini(const char* mode) {
+std::string Ini(const char* mode, const std::string& device) {
   return std::string("[Port Configuration]\nPorta=1\nBaudRate=9600\nParity=0\nDataBits=8\n"
                      "StopBits=1\nControlloFlusso=NESSUNO\n[File Configuration]\n"
                      "NomeFile=/home/operatore/letture.txt\nNomeCartella=/home/operatore/invio/\n"
                      "Overwrite=0\n[Modality]\nModo=") +
-         mode + "\n";
+         mode + "\n[Device Map]\nCOM1=" + device + "\n";
 }
 
 TEST(Screenshots, EveryWindow) {
@@ -67,9 +67,8 @@ TEST(Screenshots, EveryWindow) {
   setup.sleep = [](std::chrono::milliseconds) {};
   TFMain main(settings, std::move(setup), dialogs, loop);
   window = &main;
-  main.Link().PortaSeriale().SetDevicePathResolver([&](uint16_t) { return device; });
 
-  dir.Write("quorvane.INI", Ini("KR418"));
+  dir.Write("quorvane.INI", Ini("KR418", device));
   main.Start();
   main.showNormal();
   main.LogStatus(" Ricevuto record di 23 caratteri");
@@ -81,7 +80,7 @@ TEST(Screenshots, EveryWindow) {
   for (const auto& [mode, shot] : {std::pair{"KR418", "settings-kr418.png"},
                                    {"VO61/VU51", "settings-vo61-vu51.png"},
                                    {"EMULAZIONE TASTIERA", "settings-emulazione-tastiera.png"}}) {
-    dir.Write("quorvane.INI", Ini(mode));
+    dir.Write("quorvane.INI", Ini(mode, device));
     dialogs.onModal = [name = shot](QDialog& dialog) { Save(dialog, name); };
     main.Action("MnConfigurazione")->trigger();
   }

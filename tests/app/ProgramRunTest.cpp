@@ -1,4 +1,4 @@
-// The real program, started twice under one user: the second copy must end at once.
+// The real program, started as a user or the desktop session would start and stop it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -116,6 +116,15 @@ TEST(SingleInstance, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoStaleLock) {
   EXPECT_TRUE(WaitForLock(program, third));
   EXPECT_EQ(WaitForExit(third, 0ms), -1);
   Kill(third);
+}
+
+TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {
+  Program program;  // no configuration: the start waits in "Controllare i parametri ..."
+  const pid_t pid = program.Start();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForLock(program, pid));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid, 10s), 0);
 }
 
 }  // namespace
