@@ -63,7 +63,9 @@ struct Figures {
 
 Figures Summarise(std::vector<double>& us) {
   std::sort(us.begin(), us.end());
-  auto at = [&](double q) { return us[static_cast<size_t>(q * static_cast<double>(us.size() - 1))]; };
+  auto at = [&](double q) {
+    return us[static_cast<size_t>(q * static_cast<double>(us.size() - 1))];
+  };
   return {at(0.50), at(0.99), us.back()};
 }
 

@@ -19,10 +19,10 @@ constexpr size_t kDispatchLogLimit = 10000;
 
 }  // namespace
 
-// The port's state and its engine face; a private class, so its members are open to TComPort. The line settings, the dispatcher pointer and the
-// handlers belong to the UI thread; the dispatcher thread reaches the dispatcher only while
-// it exists (it is created before the thread starts and destroyed after it ends). The port
-// callbacks and the dispatch log have locks of their own.
+// The port's state and its engine face; a private class, so its members are open to TComPort. The
+// line settings, the dispatcher pointer and the handlers belong to the UI thread; the dispatcher
+// thread reaches the dispatcher only while it exists (it is created before the thread starts and
+// destroyed after it ends). The port callbacks and the dispatch log have locks of their own.
 class TComPort::Impl final : public EnginePort {
  public:
   Impl(UiLoop& ui, const Clock& clock) : ui_(ui), clock_(clock) {}
@@ -238,9 +238,7 @@ SwFlowOption TComPort::SWFlowOptions() const { return impl_->sw_; }
 uint8_t TComPort::ReadChar() { return impl_->Read(Consumer::Ui); }
 size_t TComPort::CharsWaitingForUi() const { return impl_->Need().Waiting(Consumer::Ui); }
 
-void TComPort::SendText(std::string_view text) {
-  SendBlock(text.data(), text.size());
-}
+void TComPort::SendText(std::string_view text) { SendBlock(text.data(), text.size()); }
 void TComPort::SendChar(uint8_t c) { impl_->SendChar(c); }
 void TComPort::SendBlock(const void* data, size_t length) {
   impl_->SendBlock(static_cast<const uint8_t*>(data), length);

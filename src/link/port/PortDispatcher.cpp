@@ -273,7 +273,8 @@ void PortDispatcher::MarkLostLocked(int code) {
 int PortDispatcher::WaitTimeoutLocked() const {
   int64_t timeout = -1;
   auto sooner = [&](int64_t ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
-  if (const auto next = triggers_.NextTimerMs()) sooner(std::max<int64_t>(*next - clock_.NowMs(), 0));
+  if (const auto next = triggers_.NextTimerMs())
+    sooner(std::max<int64_t>(*next - clock_.NowMs(), 0));
   if (!lost_ && triggers_.WatchesOutput() && sendQueue_.empty()) {
     // A UART empties its buffer without a poll event: wait as long as the driver needs to
     // send what it holds at the line's speed, then look again.

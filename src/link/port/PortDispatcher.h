@@ -50,8 +50,8 @@
 namespace qv {
 
 struct DispatcherHooks {
-  std::function<void()> dataForUi;       // characters arrived for the UI consumer
-  std::function<void(int code)> lost;    // the device went away or failed
+  std::function<void()> dataForUi;     // characters arrived for the UI consumer
+  std::function<void(int code)> lost;  // the device went away or failed
 };
 
 class PortDispatcher {

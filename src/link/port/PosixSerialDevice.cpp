@@ -18,15 +18,37 @@
 namespace qv {
 namespace {
 
-constexpr std::array<std::pair<int32_t, speed_t>, 31> kSpeeds{{
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000}, {0, B0},
+constexpr std::array<std::pair<int32_t, speed_t>, 30> kSpeeds{{
+    {50, B50},
+    {75, B75},
+    {110, B110},
+    {134, B134},
+    {150, B150},
+    {200, B200},
+    {300, B300},
+    {600, B600},
+    {1200, B1200},
+    {1800, B1800},
+    {2400, B2400},
+    {4800, B4800},
+    {9600, B9600},
+    {19200, B19200},
+    {38400, B38400},
+    {57600, B57600},
+    {115200, B115200},
+    {230400, B230400},
+    {460800, B460800},
+    {500000, B500000},
+    {576000, B576000},
+    {921600, B921600},
+    {1000000, B1000000},
+    {1152000, B1152000},
+    {1500000, B1500000},
+    {2000000, B2000000},
+    {2500000, B2500000},
+    {3000000, B3000000},
+    {3500000, B3500000},
+    {4000000, B4000000},
 }};
 
 // The control-mode bits that carry the line settings; compared after applying them, because
@@ -55,7 +77,7 @@ class FdGuard {
 
 speed_t SpeedFor(int32_t baud) {
   for (const auto& [value, speed] : kSpeeds) {
-    if (value == baud && baud > 0) return speed;
+    if (value == baud) return speed;
   }
   ThrowRejected();
 }
@@ -63,23 +85,45 @@ speed_t SpeedFor(int32_t baud) {
 tcflag_t LineBitsFor(const LineSettings& s) {
   tcflag_t bits = 0;
   switch (s.dataBits) {
-    case 5: bits |= CS5; break;
-    case 6: bits |= CS6; break;
-    case 7: bits |= CS7; break;
-    case 8: bits |= CS8; break;
-    default: ThrowRejected();
+    case 5:
+      bits |= CS5;
+      break;
+    case 6:
+      bits |= CS6;
+      break;
+    case 7:
+      bits |= CS7;
+      break;
+    case 8:
+      bits |= CS8;
+      break;
+    default:
+      ThrowRejected();
   }
   switch (s.stopBits) {
-    case 1: break;
-    case 2: bits |= CSTOPB; break;
-    default: ThrowRejected();
+    case 1:
+      break;
+    case 2:
+      bits |= CSTOPB;
+      break;
+    default:
+      ThrowRejected();
   }
   switch (s.parity) {
-    case Parity::pNone: break;
-    case Parity::pEven: bits |= PARENB; break;
-    case Parity::pOdd: bits |= PARENB | PARODD; break;
-    case Parity::pMark: bits |= PARENB | CMSPAR | PARODD; break;
-    case Parity::pSpace: bits |= PARENB | CMSPAR; break;
+    case Parity::pNone:
+      break;
+    case Parity::pEven:
+      bits |= PARENB;
+      break;
+    case Parity::pOdd:
+      bits |= PARENB | PARODD;
+      break;
+    case Parity::pMark:
+      bits |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::pSpace:
+      bits |= PARENB | CMSPAR;
+      break;
   }
   return bits;
 }
@@ -138,8 +182,8 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   FdGuard wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (wake.get() < 0) ThrowOs(errno);
 
-  std::unique_ptr<SerialDevice> device(new SerialDevice(fd.release(), wake.release(),
-                                                         hasModemLines));
+  std::unique_ptr<SerialDevice> device(
+      new SerialDevice(fd.release(), wake.release(), hasModemLines));
   device->SetDtrRts(false, false);
   return device;
 }

@@ -25,9 +25,12 @@ int TriggerTable::NewTimer() { return Allocate(Kind::Timer); }
 
 int TriggerTable::NewStatus(StatusTriggerKind kind) {
   switch (kind) {
-    case StatusTriggerKind::ModemStatus: return Allocate(Kind::ModemStatus);
-    case StatusTriggerKind::OutputFree: return Allocate(Kind::OutputFree);
-    case StatusTriggerKind::OutputUsed: return Allocate(Kind::OutputUsed);
+    case StatusTriggerKind::ModemStatus:
+      return Allocate(Kind::ModemStatus);
+    case StatusTriggerKind::OutputFree:
+      return Allocate(Kind::OutputFree);
+    case StatusTriggerKind::OutputUsed:
+      return Allocate(Kind::OutputUsed);
   }
   return err::kBadArgument;
 }
@@ -87,8 +90,11 @@ std::vector<FiredTrigger> TriggerTable::CollectDue(const PortLevels& levels) {
       bool due = false;
       uint32_t measured = 0;
       switch (t.kind) {
-        case Kind::Free: break;
-        case Kind::Timer: due = levels.nowMs >= t.expiryMs; break;
+        case Kind::Free:
+          break;
+        case Kind::Timer:
+          due = levels.nowMs >= t.expiryMs;
+          break;
         case Kind::ModemStatus:
           measured = levels.modemStatus;
           due = (levels.modemStatus & t.value) != t.baseline;

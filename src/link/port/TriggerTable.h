@@ -32,8 +32,8 @@ struct PortLevels {
 
 struct FiredTrigger {
   TriggerHandle handle = 0;
-  uint32_t message = 0;    // kTimerTriggerMsg or kStatusTriggerMsg
-  uint16_t measured = 0;   // a status trigger's measured value; 0 for a timer
+  uint32_t message = 0;   // kTimerTriggerMsg or kStatusTriggerMsg
+  uint16_t measured = 0;  // a status trigger's measured value; 0 for a timer
 };
 
 class TriggerTable {

@@ -1,10 +1,10 @@
 // The serial port over a real pseudo-terminal: opening, settings, both directions, the
 // all-or-none send, discards, failures and a far end that goes away.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <termios.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "PortTestSupport.h"
@@ -71,7 +71,8 @@ TEST_F(ComPortTest, OpenAndCloseAreSeenByCallbacksAndTheRegistry) {
   const uint16_t handle = port.Engine().DispatcherHandle();
   EXPECT_NE(handle, 0);
   EXPECT_EQ(FindEnginePort(handle), &port.Engine());
-  EXPECT_TRUE(port.Engine().CarrierPresent()) << "a pty has no modem lines: carrier counts as present";
+  EXPECT_TRUE(port.Engine().CarrierPresent())
+      << "a pty has no modem lines: carrier counts as present";
 
   port.SetOpen(true);  // already open: nothing happens
   port.SetOpen(false);
@@ -153,7 +154,11 @@ TEST_F(ComPortTest, EveryUseOfAClosedPortRaisesNotOpen) {
       {"NewStatusTrigger", [&] { engine.NewStatusTrigger(StatusTriggerKind::OutputUsed); }},
       {"ArmTimerTrigger", [&] { engine.ArmTimerTrigger(1, 1, true); }},
       {"ArmStatusTrigger", [&] { engine.ArmStatusTrigger(1, 0, true); }},
-      {"TimerTriggerRemaining", [&] { int32_t t = 0; engine.TimerTriggerRemaining(1, t); }},
+      {"TimerTriggerRemaining",
+       [&] {
+         int32_t t = 0;
+         engine.TimerTriggerRemaining(1, t);
+       }},
       {"SetReceiveThreshold", [&] { engine.SetReceiveThreshold(1); }},
       {"AddEngineHandler", [&] { engine.AddEngineHandler(RecordingEngineHandler); }},
       {"SetEngineSlot", [&] { engine.SetEngineSlot(1, nullptr); }},

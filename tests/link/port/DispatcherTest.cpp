@@ -153,7 +153,8 @@ TEST_F(DispatcherTest, TheEngineAndTheUiEachSeeEveryCharacterEngineFirst) {
   const auto data = record.Calls(kDataAvailableMsg);
   ASSERT_FALSE(data.empty());
   ASSERT_FALSE(uiNoticeOrder.empty());
-  EXPECT_LT(data.front().order, uiNoticeOrder.front()) << "the engine is called before the UI notice";
+  EXPECT_LT(data.front().order, uiNoticeOrder.front())
+      << "the engine is called before the UI notice";
   EXPECT_EQ(data.front().argument, HandleArgument());
   EXPECT_GT(data.front().param, 0u);
 }

@@ -34,7 +34,8 @@ void RecordingEngineHandler(uint32_t message, uint32_t param, uint32_t argument)
   std::string read;
   if (message == kDataAvailableMsg) {
     EnginePort* port = FindEnginePort(static_cast<uint16_t>(argument >> 16));
-    while (port != nullptr && port->CharsWaiting()) read.push_back(static_cast<char>(port->ReadChar()));
+    while (port != nullptr && port->CharsWaiting())
+      read.push_back(static_cast<char>(port->ReadChar()));
   }
   std::lock_guard lock(record.mutex);
   record.calls.push_back({message, param, argument, record.nextOrder++});
