@@ -47,7 +47,7 @@ void PortDispatcher::Stop() {
 
 void PortDispatcher::WakeFromOtherThread() const {
   // On the dispatcher thread the loop looks at its state again anyway after each event.
-  if (std::this_thread::get_id() != thread_.get_id()) device_->Wake();
+  if (std::this_thread::get_id() != threadId_.load()) device_->Wake();
 }
 
 // ---- receiving ----------------------------------------------------------------------------
@@ -335,6 +335,7 @@ void PortDispatcher::Deliver(const Batch& batch) {
 }
 
 void PortDispatcher::Run() {
+  threadId_ = std::this_thread::get_id();
   std::vector<uint8_t> buffer(ReceiveQueue::Capacity());
   std::unique_lock lock(mutex_);
   bool newData = false;

@@ -33,6 +33,7 @@
 // Thread: all state below is guarded by mutex_. Hooks and engine handlers are called on the
 // dispatcher thread without the lock, engine handlers first. Every public operation may run
 // on any thread, except Stop, which must not run on the dispatcher thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -140,6 +141,8 @@ class PortDispatcher {
   bool lostReported_ = false;
   int lostCode_ = 0;
 
+  // Set by the thread itself as it starts, so no one reads `thread_` while it is assigned.
+  std::atomic<std::thread::id> threadId_{};
   std::thread thread_;
 };
 
