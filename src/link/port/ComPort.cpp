@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -104,6 +105,7 @@ class TComPort::Impl final : public EnginePort {
   void NotifyCallbacks(int event);
   void PostDataNotice();
   void PostLost(int code);
+  void PostFailure(std::exception_ptr failure);
 
   std::unique_ptr<PortDispatcher> dispatcher_;
   uint16_t handle_ = 0;
@@ -129,7 +131,8 @@ void TComPort::Impl::Open() {
   try {
     dispatcher_ = std::make_unique<PortDispatcher>(
         std::move(device), settings_, clock_, handle_,
-        DispatcherHooks{[this] { PostDataNotice(); }, [this](int code) { PostLost(code); }});
+        DispatcherHooks{[this] { PostDataNotice(); }, [this](int code) { PostLost(code); },
+                        [this](std::exception_ptr e) { PostFailure(std::move(e)); }});
     ApplyFlowControl();
   } catch (...) {
     Close(false);
@@ -169,6 +172,12 @@ void TComPort::Impl::PostLost(int code) {
     Close(true);
     if (onPortLost_) onPortLost_(code);
   });
+}
+
+// A failure inside an engine handler is raised again on the UI thread, where the loop that
+// runs posted work shows it in the standard error box.
+void TComPort::Impl::PostFailure(std::exception_ptr failure) {
+  ui_.Post([failure] { std::rethrow_exception(failure); });
 }
 
 void TComPort::Impl::NotifyCallbacks(int event) {

@@ -41,6 +41,9 @@
 // Every received character is seen by every consumer: the UI consumer (ReadChar, counted in
 // OnTriggerAvail) and the engine (Engine().ReadChar) each have a read position of their own.
 //
+// A failure that escapes an engine handler does not stop the dispatcher: it is raised again
+// on the UI thread through UiLoop::Post, where the loop's own error handling shows it.
+//
 // Thread: the owner uses it from the UI thread. Each open port runs one dispatcher thread that
 // waits on the device, fills the receive queue, runs the triggers and engine handlers and posts
 // OnTriggerAvail to the UiLoop. Characters not read during OnTriggerAvail stay waiting.

@@ -327,7 +327,11 @@ void PortDispatcher::Deliver(const Batch& batch) {
         std::lock_guard lock(mutex_);
         if (!HasHandlerLocked(handler)) continue;
       }
-      handler(event.message, event.param, high | event.low);
+      try {
+        handler(event.message, event.param, high | event.low);
+      } catch (...) {
+        hooks_.failure(std::current_exception());
+      }
     }
   }
   if (batch.notifyUi) hooks_.dataForUi();

@@ -31,10 +31,12 @@
 // a timeout. A device that hangs up or fails is no longer watched; hooks.lost reports it once.
 //
 // Thread: all state below is guarded by mutex_. Hooks and engine handlers are called on the
-// dispatcher thread without the lock, engine handlers first. Every public operation may run
-// on any thread, except Stop, which must not run on the dispatcher thread.
+// dispatcher thread without the lock, engine handlers first. A failure escaping an engine
+// handler goes to hooks.failure and the dispatcher carries on with the next call. Every public
+// operation may run on any thread, except Stop, which must not run on the dispatcher thread.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,8 +53,9 @@
 namespace qv {
 
 struct DispatcherHooks {
-  std::function<void()> dataForUi;     // characters arrived for the UI consumer
-  std::function<void(int code)> lost;  // the device went away or failed
+  std::function<void()> dataForUi;                  // characters arrived for the UI consumer
+  std::function<void(int code)> lost;               // the device went away or failed
+  std::function<void(std::exception_ptr)> failure;  // an engine handler raised this
 };
 
 class PortDispatcher {

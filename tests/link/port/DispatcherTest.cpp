@@ -220,6 +220,27 @@ TEST_F(DispatcherTest, AUiThatLagsDuringATransferLosesOnlyItsOwnOldestCharacters
   EXPECT_EQ(port.CharsLostForUi(), sent.size() - kPortQueueSize);
 }
 
+void ThrowingHandler(uint32_t message, uint32_t, uint32_t argument) {
+  if (message != kDataAvailableMsg) return;
+  EnginePort* port = FindEnginePort(static_cast<uint16_t>(argument >> 16));
+  while (port->CharsWaiting()) port->ReadChar();
+  // What a full output raises inside an engine step.
+  throw ECommException(err::kOutputBufferTooSmall);
+}
+
+TEST_F(DispatcherTest, AFailingEngineHandlerIsReportedOnTheUiThreadAndTheDispatcherGoesOn) {
+  engine.AddEngineHandler(ThrowingHandler);
+  pty.Write("1");
+  const int raised = RaisedCode([&] { loop.RunUntil([] { return false; }, kWait); });
+  EXPECT_EQ(raised, err::kOutputBufferTooSmall);
+
+  // The dispatcher is still there: the next characters reach the other handler and the UI.
+  engine.RemoveEngineHandler(ThrowingHandler);
+  pty.Write("2");
+  ASSERT_TRUE(WaitFor([&] { return record.Received() == "12"; }));
+  ASSERT_TRUE(WaitFor([&] { return port.CharsWaitingForUi() == 2; }));
+}
+
 TEST_F(DispatcherTest, TheEngineSlotGivesTheRecordBack) {
   int transferRecord = 0;
   EXPECT_EQ(engine.SetEngineSlot(1, &transferRecord), 0);
