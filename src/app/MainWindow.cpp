@@ -26,6 +26,7 @@
 #include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
 #include "link/TerminalLink.h"
+#include "transfer/TransferProtocol.h"
 #include "link/port/DeviceMap.h"
 
 namespace qv::app {
@@ -106,6 +107,7 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
   BuildTray();
   myProtocolStatus_ = std::make_unique<TTransferStatus>(
       [this](const std::string& message) { ShowError(message); }, this);
+  link_->MyProtocol().SetStatusDisplay(myProtocolStatus_.get());
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
   // FormCreate
@@ -115,7 +117,7 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
   setWindowState(Qt::WindowMinimized);
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() { link_->MyProtocol().SetStatusDisplay(nullptr); }
 
 void TFMain::BuildControls() {
   auto* client = new QWidget(this);

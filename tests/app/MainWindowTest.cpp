@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
@@ -10,11 +13,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <QElapsedTimer>
+#include <QProgressBar>
+
 #include "QtApp.h"
 #include "RecordingDialogs.h"
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/QtUiLoop.h"
+#include "app/TransferStatusDisplay.h"
+#include "app/TransferStatusWindow.h"
 #include "common/Clock.h"
 #include "config/AppSettings.h"
 #include "config/SettingsDialog.h"
@@ -43,12 +51,34 @@ class Pty {
     if (slave_ >= 0) close(slave_);
   }
   const std::string& Path() const { return path_; }
+  // Everything the program has written to the line so far.
+  std::string Drain() const {
+    std::string bytes;
+    char chunk[512];
+    for (;;) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 0) <= 0) return bytes;
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) return bytes;
+      bytes.append(chunk, static_cast<size_t>(n));
+    }
+  }
 
  private:
   int master_ = -1, slave_ = -1;
   std::string path_;
 };
 
+
+// Runs the Qt event loop until `done` holds or a generous limit passes.
+bool PumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return done();
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -251,6 +281,35 @@ TEST_F(MainWindowTest, SettingsDialogReconnectsOnceWhenSavedAndNeverWhenNot) {
   }
   EXPECT_EQ(dialogs_.modals, 2);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, StatusWindowFollowsATransferAndItsCancelEndsIt) {
+  std::filesystem::create_directory(dir_.Path() / "invio");
+  dir_.Write("invio/alpha.txt", std::string(2000, 'a'));
+  WriteIni(PortIni(dir_.File("letture.txt")) + "[File Configuration]\nNomeCartella=" +
+           dir_.File("invio/") + "\n");
+  Window().Start();
+  ASSERT_TRUE(PortOpen());
+  pty_.Drain();
+
+  // The terminal's end of transmission hands over to the upload; nobody answers the Kermit
+  // sender on the line, so the transfer waits for its peer until it is cancelled.
+  Window().Link().SendFilesToTerminal();
+  TransferStatusWindow& status = Window().MyProtocolStatus().Window();
+  EXPECT_TRUE(status.isVisible());
+  EXPECT_EQ(status.windowTitle(), "Stato della Comunicazione");
+  ASSERT_TRUE(PumpUntil([&] { return status.Figure("Protocol:")->text() == "Kermit"; }));
+  EXPECT_EQ(status.Figure("Block check:")->text(), "Checksum");
+  EXPECT_EQ(status.Progress()->value(), 0);
+
+  status.findChild<QPushButton*>()->click();
+  // The last status note hides the window; the finish note, posted after it, logs the end.
+  EXPECT_TRUE(PumpUntil([&] {
+    return Window().MemoStato()->toPlainText().contains(" Errore Trasferimento file (-6005)");
+  })) << Window().MemoStato()->toPlainText().toStdString();
+  EXPECT_FALSE(status.isVisible());
+  EXPECT_TRUE(pty_.Drain().ends_with("\001$ GL:\r"));
+  EXPECT_TRUE(dialogs_.failed.empty());
 }
 
 }  // namespace
