@@ -370,7 +370,10 @@ void StateAction(TransferRecord& r, Event event) {
       break;
 
     case S::tkSendData:
-      if (event == Event::OutputDrained) {
+      // A reply timer that falls due together with the drained output (a late dispatcher
+      // wake-up) is no failure: only output still queued at the time-out is.
+      if (event == Event::OutputDrained ||
+          (event == Event::ReplyTimeout && r.Port->OutputQueued() == 0)) {
         r.ForceStatus = true;
         SendSlotPacket(r, k.SendSlot);
         Transition(r, S::tkBlockReply);
@@ -612,12 +615,38 @@ bool KermitCountError(TransferRecord& r) {
   return tooMany;
 }
 
+namespace {
+
+// The table of single-byte encodings for the prefixes in force.
+const ByteEncodings& EncodingsFor(KermitPart& k) {
+  const KermitParams& own = k.OwnParams;
+  const uint64_t key = uint64_t{own.CtlPrefix} | uint64_t{own.HibitPrefix} << 8 |
+                       uint64_t{own.RepeatPrefix} << 16 | uint64_t{k.HibitPrefixOn} << 24 |
+                       uint64_t{k.RepeatPrefixOn} << 25;
+  ByteEncodings& e = k.Encodings;
+  if (e.Key != key) {
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      std::array<uint8_t, kMaxEncoded> chars{};
+      int32_t written = 0;
+      EncodeByte(k, &byte, 1, chars.data(), written);  // a lone byte: never a run
+      std::copy_n(chars.begin(), 4, e.Chars[b].begin());
+      e.Length[b] = static_cast<uint8_t>(written);
+    }
+    e.Key = key;
+  }
+  return e;
+}
+
+}  // namespace
+
 void FillDataPacket(TransferRecord& r) {
   KermitPart& k = r.Kermit;
   if (k.FileEof && k.FileBufPos >= k.FileBufCount) {
     r.ProtocolStatus = status::kEndOfFile;
     return;
   }
+  const ByteEncodings& table = EncodingsFor(k);
   const int32_t capacity = DataCapacity(r);
   uint8_t* out = r.DataBlock.data();
   int32_t used = 0;
@@ -626,17 +655,22 @@ void FillDataPacket(TransferRecord& r) {
   for (;;) {
     const uint8_t* from = k.FileBuf.data() + k.FileBufPos;
     const int32_t available = k.FileBufCount - k.FileBufPos;
-    int32_t written = 0;
-    int32_t took = 0;
-    if (used + kMaxEncoded <= capacity) {
-      took = EncodeByte(k, from, available, out + used, written);
-    } else {
-      // Near the end of the field: encode aside and keep it only if it fits whole.
+    const uint8_t b = from[0];
+    int32_t took = 1;
+    if (k.RepeatPrefixOn && available > k.RepeatThreshold && from[1] == b) {
+      // Possibly a run: the full encoder decides, aside, and it is kept if it fits whole.
+      int32_t written = 0;
       took = EncodeByte(k, from, available, spare.data(), written);
       if (used + written > capacity) break;
       std::memcpy(out + used, spare.data(), written);
+      used += written;
+    } else {
+      const int32_t written = table.Length[b];
+      if (used + written > capacity) break;
+      // Four characters always fit: capacity leaves room up to the end of DataBlock.
+      std::memcpy(out + used, table.Chars[b].data(), 4);
+      used += written;
     }
-    used += written;
     k.FileBufPos += took;
     consumed += took;
     if (!RefillFileBuf(r)) break;

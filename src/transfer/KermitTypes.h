@@ -77,6 +77,14 @@ enum class KermitState : uint8_t {
   tkDone,
 };
 
+// The encodings of single bytes under the current prefixes, built from EncodeByte and kept
+// until a prefix or a prefixing switch changes (Key).
+struct ByteEncodings {
+  uint64_t Key = ~uint64_t{0};
+  std::array<std::array<uint8_t, 4>, 256> Chars{};
+  std::array<uint8_t, 256> Length{};
+};
+
 struct KermitPart {
   KermitParams OwnParams;
   KermitParams PeerParams = KermitParams::PeerDefaults();
@@ -123,6 +131,7 @@ struct KermitPart {
   uint32_t HeaderSum = 0;
   uint32_t SavedChecksum = 0;
   uint32_t SavedCrc = 0;
+  ByteEncodings Encodings;
 };
 
 }  // namespace qv

@@ -59,6 +59,7 @@ class SendRun {
     proto_.SetKermitMaxLen(o.maxLen);
     proto_.SetKermitMaxWindows(o.windows);
     proto_.SetBlockCheckMethod(o.check);
+    proto_.SetTransmitTimeout(36);  // two seconds: a stalled output shows, but never for long
     proto_.OnProtocolFinish = [this](TTransferProtocol&, int code) {
       finished_ = true;
       code_ = code;
