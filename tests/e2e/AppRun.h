@@ -60,7 +60,7 @@ class AppRun {
   std::unique_ptr<ToolProcess> app_;
 };
 
-// Whether the test can run at all: the program was built and, for typing, an X display exists.
+// Whether DISPLAY names an X server for the typing tests to use.
 bool HaveDisplay();
 
 }  // namespace qv::test

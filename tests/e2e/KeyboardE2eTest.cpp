@@ -12,9 +12,10 @@ using qv::test::AppConfig;
 using qv::test::AppRun;
 
 // What the program types must reach the window with the focus, decorated or substituted as
-// configured. Needs an X server (test.sh starts Xvfb).
+// configured. Needs an X server (test.sh starts Xvfb): without one this fails, since a skip
+// would let a build that never typed a key pass.
 TEST(KeyboardE2e, TypedTextArrivesInTheFocusedWindow) {
-  if (!qv::test::HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under Xvfb";
+  ASSERT_TRUE(qv::test::HaveDisplay()) << "DISPLAY is not set: run under Xvfb (test.sh does)";
   const struct {
     const char* name;
     const char* mode;
@@ -22,11 +23,14 @@ TEST(KeyboardE2e, TypedTextArrivesInTheFocusedWindow) {
     std::vector<std::string> steps;
     std::string typed;
   } cases[] = {
+      // Every slot in use but Preamble2: the order is 1, 2, 3 on each side and an unset
+      // slot adds nothing.
       {"reader strings with preamble and postamble",
        "VO61/VU51",
-       {{"Preamble1", '['}, {"Postamble1", ']'}, {"Postamble2", 13}},
+       {{"Preamble1", '['}, {"Preamble3", '<'}, {"Postamble1", '>'}, {"Postamble2", ']'},
+        {"Postamble3", 13}},
        {"--reader", "ABC123", "--reader", "hello world"},
-       "[ABC123]\r[hello world]\r"},
+       "[<ABC123>]\r[<hello world>]\r"},
       {"terminal records typed after substitution",
        "EMULAZIONE TASTIERA",
        {{"Character1", ';'}, {"Substitute1", ','}},

@@ -28,10 +28,14 @@ Cable::Cable(const CableOptions& options)
                                 options.seed),
                   LineDirection(CharTime(options.line), options.latency, options.noise,
                                 options.seed ^ 0x9E3779B97F4A7C15ULL)},
-      reportEvery_(options.reportEvery) {}
+      reportEvery_(options.reportEvery),
+      capture_(options.capturePath.empty() ? nullptr
+                                           : std::make_unique<Capture>(options.capturePath)) {}
 
 void Cable::Deliver(int d, Clock::time_point now) {
-  outbox_[d] += directions_[d].TakeDue(now);
+  const std::string arrived = directions_[d].TakeDue(now);
+  if (capture_ && !arrived.empty()) capture_->Delivered(d, now, arrived);
+  outbox_[d] += arrived;
   const int fd = ends_[1 - d]->Master();
   while (!outbox_[d].empty()) {
     const ssize_t n = write(fd, outbox_[d].data(), outbox_[d].size());

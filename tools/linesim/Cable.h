@@ -7,6 +7,8 @@
 //                         the signalfd; SIGUSR1 and the periodic timer write a report to out
 //   Report()              "A->B carried ... damaged ... dropped ..." for both directions
 //
+// With a capture path, every byte's arrival at the far end is recorded there (Capture.h).
+//
 // Pacing: each direction sends one character per (1 start + data + parity + stop) bits at the
 // given baud, then holds it for the one-way latency. Everything runs on the caller's thread.
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "lineio/RawLine.h"
+#include "linesim/Capture.h"
 #include "linesim/LineDirection.h"
 #include "linesim/PtyEnd.h"
 
@@ -29,6 +32,7 @@ struct CableOptions {
   std::string linkA;
   std::string linkB;
   std::chrono::milliseconds reportEvery{0};  // 0: only on SIGUSR1 and at the end
+  std::string capturePath;                   // empty: no capture (linesim/Capture.h)
 };
 
 class Cable {
@@ -48,6 +52,7 @@ class Cable {
   LineDirection directions_[2];  // 0: A to B, 1: B to A
   std::string outbox_[2];        // arrived, not yet written to the destination master
   std::chrono::milliseconds reportEvery_;
+  std::unique_ptr<Capture> capture_;
 };
 
 }  // namespace qvtools

@@ -26,6 +26,7 @@ then prints what it carried; SIGUSR1 prints the same at once.
   --link-a PATH       make PATH a symlink to end A (an existing symlink is replaced)
   --link-b PATH       the same for end B
   --report-every S    also print the counts every S seconds
+  --capture PATH      record when every byte reached the far end (format: linesim/Capture.h)
 )";
 
 qvtools::CableOptions ParseOptions(int argc, char** argv) {
@@ -47,6 +48,8 @@ qvtools::CableOptions ParseOptions(int argc, char** argv) {
       options.linkA = args.Value();
     } else if (option == "--link-b") {
       options.linkB = args.Value();
+    } else if (option == "--capture") {
+      options.capturePath = args.Value();
     } else if (option == "--report-every") {
       options.reportEvery = std::chrono::milliseconds(
           static_cast<long long>(args.Real(0.001, 86400) * 1000));
