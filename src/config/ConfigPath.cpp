@@ -1,6 +1,9 @@
 #include "config/ConfigPath.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -26,6 +29,51 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension) 
 
 std::string ConfigPathForExecutable(std::string_view executablePath) {
   return ReplaceExtension(executablePath, ".INI");
+}
+
+namespace {
+
+// An XDG base-directory variable counts only when it holds an absolute path; a relative or
+// empty one is ignored, as the base-directory rules require.
+std::optional<std::string> AbsoluteVariable(const ConfigEnvironment& env, const char* name) {
+  std::optional<std::string> value = env.variable(name);
+  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string ChooseConfigPath(std::string_view executablePath, const ConfigEnvironment& env) {
+  std::string besideProgram = ConfigPathForExecutable(executablePath);
+  const std::string folder = FolderOf(executablePath);
+  if (env.writable(folder.empty() ? std::string(".") : folder)) return besideProgram;
+
+  // Installed into a system folder: the per-user configuration folder instead.
+  std::string base;
+  if (auto configHome = AbsoluteVariable(env, "XDG_CONFIG_HOME")) {
+    base = *configHome;
+  } else if (auto home = AbsoluteVariable(env, "HOME")) {
+    base = *home + "/.config";
+  } else {
+    // No home to put it in: stay beside the program, where a save reports the refused write.
+    return besideProgram;
+  }
+  if (base.back() != '/') base += '/';
+  return base + "quorvane/quorvane.INI";
+}
+
+ConfigEnvironment SystemConfigEnvironment() {
+  return {
+      [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      // access() answers for the real user. Root passes it on a folder without write
+      // permission (and so keeps the file beside the program, which root can write), but not
+      // on a read-only mount, where the per-user folder is taken as for anyone else.
+      [](const std::string& folder) { return access(folder.c_str(), W_OK) == 0; },
+  };
 }
 
 std::string DefaultDataFile(std::string_view executablePath) {

@@ -4,19 +4,34 @@
 //   ExecutablePath()                 the running program's full path (/proc/self/exe)
 //   ReplaceExtension(path, ext)      `path` with the extension of its last component replaced
 //                                    by `ext` (appended when it has none)
-//   ConfigPathForExecutable(exe)     ReplaceExtension(exe, ".INI")
+//   ConfigPathForExecutable(exe)     ReplaceExtension(exe, ".INI"): the file beside the program
+//   ChooseConfigPath(exe, env)       the file every load reads and every save writes: beside the
+//                                    program when its folder is writable, else the per-user one
+//   SystemConfigEnvironment()        the real environment variables and access(2) check
 //   DefaultDataFile(exe)             ReplaceExtension(exe, ".Txt")
 //   FolderOf(path)                   the folder part of `path`, up to and including its last "/"
 //                                    (empty when there is none)
 // Paths are the OS's bytes. Thread: any.
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qv {
 
+// What the choice of the configuration file depends on; tests put their own in its place.
+struct ConfigEnvironment {
+  // The value of an environment variable, nullopt when it is not set.
+  std::function<std::optional<std::string>(const char* name)> variable;
+  // Whether this process may create files in `folder`.
+  std::function<bool(const std::string& folder)> writable;
+};
+
 std::string ExecutablePath();
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
 std::string ConfigPathForExecutable(std::string_view executablePath);
+std::string ChooseConfigPath(std::string_view executablePath, const ConfigEnvironment& env);
+ConfigEnvironment SystemConfigEnvironment();
 std::string DefaultDataFile(std::string_view executablePath);
 std::string FolderOf(std::string_view path);
 

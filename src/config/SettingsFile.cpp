@@ -1,6 +1,7 @@
 #include "config/SettingsFile.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <variant>
 
@@ -131,8 +132,9 @@ std::string DefaultText(const SettingKey& k, const std::string& executablePath) 
 }
 
 // Both loads. `controls` is the dialog's, or null for the main window's load.
-void Load(AppSettings& s, const std::string& executablePath, SettingsDialogControls* controls) {
-  s.ConfigFilePath = ConfigPathForExecutable(executablePath);
+void Load(AppSettings& s, const std::string& executablePath, const ConfigEnvironment& environment,
+          SettingsDialogControls* controls) {
+  s.ConfigFilePath = ChooseConfigPath(executablePath, environment);
   const IniFile ini(s.ConfigFilePath);
   for (const SettingKey& k : kKeys) {
     const std::string text = ini.ReadString(k.section, k.key, kAbsent);
@@ -149,8 +151,8 @@ void Load(AppSettings& s, const std::string& executablePath, SettingsDialogContr
       continue;
     }
 
-    std::optional<int32_t> number = absent ? (controls ? k.dialogDefault : k.loadDefault)
-                                           : ParseInt32(text);
+    std::optional<int32_t> number =
+        absent ? (controls ? k.dialogDefault : k.loadDefault) : ParseInt32(text);
     if (!number) throw AppError(InvalidIntegerMessage(text));
     StoreNumber(s, k, *number);
     if (!controls) continue;
@@ -161,18 +163,26 @@ void Load(AppSettings& s, const std::string& executablePath, SettingsDialogContr
 
 }  // namespace
 
-void LoadSettings(AppSettings& settings, const std::string& executablePath) {
-  Load(settings, executablePath, nullptr);
+void LoadSettings(AppSettings& settings, const std::string& executablePath,
+                  const ConfigEnvironment& environment) {
+  Load(settings, executablePath, environment, nullptr);
 }
 
 void LoadDialogSettings(AppSettings& settings, const std::string& executablePath,
-                        SettingsDialogControls& controls) {
-  Load(settings, executablePath, &controls);
+                        SettingsDialogControls& controls, const ConfigEnvironment& environment) {
+  Load(settings, executablePath, environment, &controls);
 }
 
 void SaveSettings(AppSettings& s, SettingsDialogControls& controls) {
   for (const SettingKey& k : kKeys) {
     if (k.role == DialogRole::Edit) TextField(s, k) = controls.EditText(*k.control);
+  }
+  // The per-user folder does not exist before the first save; a folder that cannot be made
+  // is the same refused write as a file that cannot be.
+  if (const std::string folder = FolderOf(s.ConfigFilePath); !folder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw AppError(WriteRefusedMessage(s.ConfigFilePath));
   }
   IniFile ini(s.ConfigFilePath);
   for (const SettingKey& k : kKeys) {

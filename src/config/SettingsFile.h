@@ -2,15 +2,21 @@
 // Loading and saving AppSettings: the configuration file beside the executable, six sections,
 // 29 keys, read and written in one fixed order.
 //
-//   LoadSettings(s, exe)               the main window's load: every key into `s`, defaults for
+//   LoadSettings(s, exe[, env])        the main window's load: every key into `s`, defaults for
 //                                      absent keys ("Porta" absent sets PortSettingsMissing)
-//   LoadDialogSettings(s, exe, ctl)    the settings dialog's load: the same, except that the
+//   LoadDialogSettings(s, exe, ctl[, env])
+//                                      the settings dialog's load: the same, except that the
 //                                      flow control and mode only select options in `ctl`,
 //                                      "OgniXcar" defaults to 2500, and the check box and spin
 //                                      fields are set from each field as it is loaded
 //   SaveSettings(s, ctl)               the dialog's save: edits, selected options and spin
 //                                      fields into `s`, then all 29 keys to s.ConfigFilePath
+//                                      (its folder is created when missing)
 //
+// Every load sets s.ConfigFilePath afresh with ChooseConfigPath(exe, env), so the file beside
+// the program is used while its folder is writable and the per-user one otherwise; the save
+// writes wherever the last load looked. The default paths of the data file and the upload
+// folder stay those of the executable.
 // A key whose value reads "ERROR" counts as absent. A numeric value that is not an integer
 // stops the load with AppError("'<text>' is not a valid integer value"): the keys before it
 // hold their new values, that key and the ones after it keep the old. A refused write stops
@@ -19,13 +25,16 @@
 #include <string>
 
 #include "config/AppSettings.h"
+#include "config/ConfigPath.h"
 #include "config/DialogControls.h"
 
 namespace qv {
 
-void LoadSettings(AppSettings& settings, const std::string& executablePath);
+void LoadSettings(AppSettings& settings, const std::string& executablePath,
+                  const ConfigEnvironment& environment = SystemConfigEnvironment());
 void LoadDialogSettings(AppSettings& settings, const std::string& executablePath,
-                        SettingsDialogControls& controls);
+                        SettingsDialogControls& controls,
+                        const ConfigEnvironment& environment = SystemConfigEnvironment());
 void SaveSettings(AppSettings& settings, SettingsDialogControls& controls);
 
 }  // namespace qv

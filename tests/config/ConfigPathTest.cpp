@@ -1,11 +1,20 @@
+#include "config/ConfigPath.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 
-#include "config/ConfigPath.h"
+#include "common/Errors.h"
+#include "config/SettingsFile.h"
+#include "support/TempDir.h"
 
 namespace qv {
 namespace {
+
+using test::TempDir;
 
 struct PathCase {
   const char* exe;
@@ -37,6 +46,154 @@ TEST(ConfigPath, ExecutablePathIsThisProgram) {
   EXPECT_TRUE(std::filesystem::path(exe).is_absolute()) << exe;
   EXPECT_TRUE(std::filesystem::is_regular_file(exe)) << exe;
   EXPECT_EQ(std::filesystem::path(exe).filename(), "config_tests");
+}
+
+// An environment of fixed variables and a fixed set of writable folders.
+struct FakeEnvironment {
+  std::map<std::string, std::string> variables;
+  std::vector<std::string> writableFolders;
+  mutable std::vector<std::string> asked;
+
+  ConfigEnvironment Get() const {
+    return {
+        [this](const char* name) -> std::optional<std::string> {
+          auto it = variables.find(name);
+          if (it == variables.end()) return std::nullopt;
+          return it->second;
+        },
+        [this](const std::string& folder) {
+          asked.push_back(folder);
+          return std::find(writableFolders.begin(), writableFolders.end(), folder) !=
+                 writableFolders.end();
+        },
+    };
+  }
+};
+
+struct ChoiceCase {
+  const char* name;
+  const char* exe;
+  std::map<std::string, std::string> variables;
+  std::vector<std::string> writable;
+  const char* expected;
+};
+
+TEST(ConfigPath, UserFolderWhenTheProgramFolderIsNotWritable) {
+  const std::map<std::string, std::string> home{{"HOME", "/home/ada"}};
+  const ChoiceCase cases[] = {
+      {"portable copy", "/opt/qv/quorvane", home, {"/opt/qv/"}, "/opt/qv/quorvane.INI"},
+      {"installed, HOME only",
+       "/usr/bin/quorvane",
+       home,
+       {},
+       "/home/ada/.config/quorvane/quorvane.INI"},
+      {"installed, XDG_CONFIG_HOME wins",
+       "/usr/bin/quorvane",
+       {{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "/cfg"}},
+       {},
+       "/cfg/quorvane/quorvane.INI"},
+      {"trailing slash kept single",
+       "/usr/bin/quorvane",
+       {{"XDG_CONFIG_HOME", "/cfg/"}},
+       {},
+       "/cfg/quorvane/quorvane.INI"},
+      {"empty XDG_CONFIG_HOME ignored",
+       "/usr/bin/quorvane",
+       {{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", ""}},
+       {},
+       "/home/ada/.config/quorvane/quorvane.INI"},
+      {"relative XDG_CONFIG_HOME ignored",
+       "/usr/bin/quorvane",
+       {{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "cfg"}},
+       {},
+       "/home/ada/.config/quorvane/quorvane.INI"},
+      // The name stays quorvane.INI whatever the installed program is called.
+      {"renamed program", "/usr/bin/qv.bin", home, {}, "/home/ada/.config/quorvane/quorvane.INI"},
+      {"no usable home: beside the program",
+       "/usr/bin/quorvane",
+       {{"HOME", "relative"}},
+       {},
+       "/usr/bin/quorvane.INI"},
+      {"relative program path checks the working folder", "quorvane", home, {"."}, "quorvane.INI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env{c.variables, c.writable, {}};
+    EXPECT_EQ(ChooseConfigPath(c.exe, env.Get()), c.expected);
+  }
+}
+
+TEST(ConfigPath, SystemWritabilityFollowsAccess) {
+  TempDir dir;
+  const ConfigEnvironment env = SystemConfigEnvironment();
+  EXPECT_TRUE(env.writable(dir.Path().string() + "/"));
+  EXPECT_FALSE(env.writable(dir.File("missing") + "/"));
+  EXPECT_EQ(ChooseConfigPath(dir.File("quorvane"), env), dir.File("quorvane.INI"));
+}
+
+// Controls that hand back what the fresh load gave them, as the dialog shows it.
+class EchoControls final : public SettingsDialogControls {
+ public:
+  void SelectOption(Control, std::string_view) override {}
+  std::optional<std::string> SelectedOption(Control) const override { return std::nullopt; }
+  void SetTicked(Control, bool) override {}
+  void SetSpinValue(Control field, int value) override { spins[field] = value; }
+  int SpinValue(Control field) const override { return spins.at(field); }
+  std::string EditText(Control) const override { return "edited"; }
+
+  std::map<Control, int> spins;
+};
+
+// An installed program: its folder refuses writes, so load and save both use the user folder,
+// which the first save creates.
+TEST(ConfigPath, InstalledProgramKeepsItsSettingsInTheUserFolder) {
+  TempDir dir;
+  const std::string exe = dir.File("bin/quorvane");
+  std::filesystem::create_directory(dir.File("bin"));
+  FakeEnvironment env{{{"XDG_CONFIG_HOME", dir.File("config")}}, {}, {}};
+  const std::string userIni = dir.File("config/quorvane/quorvane.INI");
+
+  AppSettings s;
+  EchoControls controls;
+  LoadDialogSettings(s, exe, controls, env.Get());
+  EXPECT_EQ(s.ConfigFilePath, userIni);
+  EXPECT_EQ(env.asked, std::vector<std::string>{dir.File("bin/")});
+  // The data file's default stays beside the program.
+  EXPECT_EQ(s.NomeFile, dir.File("bin/quorvane.Txt"));
+  s.Porta = 4;
+  controls.spins[Control::spPre1] = 13;
+  SaveSettings(s, controls);
+  EXPECT_TRUE(std::filesystem::is_regular_file(userIni));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("bin/quorvane.INI")));
+
+  AppSettings again;
+  LoadSettings(again, exe, env.Get());
+  EXPECT_EQ(again.ConfigFilePath, userIni);
+  EXPECT_EQ(again.Porta, 4);
+  EXPECT_EQ(again.Preamble1, 13);
+  EXPECT_FALSE(again.PortSettingsMissing);
+
+  // Made writable (a portable copy again), the next load looks beside the program.
+  env.writableFolders = {dir.File("bin/")};
+  LoadSettings(again, exe, env.Get());
+  EXPECT_EQ(again.ConfigFilePath, dir.File("bin/quorvane.INI"));
+  EXPECT_TRUE(again.PortSettingsMissing);
+}
+
+TEST(ConfigPath, UserFolderThatCannotBeMadeIsARefusedWrite) {
+  TempDir dir;
+  dir.Write("config", "a file where the folder should be");
+  FakeEnvironment env{{{"XDG_CONFIG_HOME", dir.File("config")}}, {}, {}};
+  AppSettings s;
+  EchoControls controls;
+  LoadDialogSettings(s, dir.File("quorvane"), controls, env.Get());
+  try {
+    SaveSettings(s, controls);
+    ADD_FAILURE() << "save was not refused";
+  } catch (const AppError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to write to " + dir.File("config/quorvane/quorvane.INI"));
+  }
 }
 
 }  // namespace
