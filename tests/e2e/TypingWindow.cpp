@@ -9,8 +9,22 @@
 
 namespace qv::test {
 
-TypingWindow::TypingWindow() : display_(XOpenDisplay(nullptr)) {
-  if (!display_) throw std::runtime_error("cannot open the X display");
+namespace {
+
+// Xvfb resets itself when its last client leaves, as the program of the previous case just
+// did, and refuses connections for a moment while it does.
+Display* OpenDisplay() {
+  const auto deadline = qvtools::Deadline::In(std::chrono::seconds(3));
+  for (;;) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (deadline.Passed()) throw std::runtime_error("cannot open the X display");
+    poll(nullptr, 0, 20);
+  }
+}
+
+}  // namespace
+
+TypingWindow::TypingWindow() : display_(OpenDisplay()) {
   const int screen = DefaultScreen(display_);
   window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 10, 10, 300, 100, 1,
                                 BlackPixel(display_, screen), WhitePixel(display_, screen));
