@@ -8,7 +8,9 @@
 //   CharsWaitingForUi()                               how many wait for the UI consumer
 //   SendText(text)                                    all characters queued, or none
 //   SendChar / SendBlock                              one character / a block, all or none
-//   DiscardInput()                                    drops what waits for the UI consumer
+//   DiscardInput()                                    drops what waits for the UI consumer;
+//                                                     with no engine running, every waiting
+//                                                     character, the driver's included
 //   OutputQueued()                                    characters queued, not yet sent
 //   SetOnTriggerAvail(fn)                             fn(count) on the UI thread when
 //                                                     characters wait for the UI consumer
@@ -30,7 +32,7 @@
 // Failures raise ECommException, and the operation then has no effect: opening fails with the
 // OS error as our code (-2 "File not found" for a missing device, -5 "File access denied" for
 // one denied or held by another program); ReadChar with nothing waiting -3007; SendText without
-// room -3006; any use of a closed port -2007. Settings the device cannot take (a speed it has
+// room (the send queue cannot take the whole block besides what it holds) -3006; any use of a closed port -2007. Settings the device cannot take (a speed it has
 // not got, 9 data bits) fail the open with -1002.
 //
 // An unplugged device (or the far end of a pseudo-terminal closing) closes the port by itself
