@@ -32,8 +32,9 @@
 // Failures raise ECommException, and the operation then has no effect: opening fails with the
 // OS error as our code (-2 "File not found" for a missing device, -5 "File access denied" for
 // one denied or held by another program); ReadChar with nothing waiting -3007; SendText without
-// room (the send queue cannot take the whole block besides what it holds) -3006; any use of a closed port -2007. Settings the device cannot take (a speed it has
-// not got, 9 data bits) fail the open with -1002.
+// room (the send queue cannot take the whole block besides what it holds) -3006; any use of a
+// closed port -2007. Settings the device cannot take (a speed it has not got, 9 data bits) fail the
+// open with -1002.
 //
 // An unplugged device (or the far end of a pseudo-terminal closing) closes the port by itself
 // on the UI thread: the port callbacks see closing and closed, then OnPortLost gets the code.
