@@ -15,7 +15,8 @@ Transfer seconds are read from the line, the same way for every sender, so no pr
 start-up counts: from the moment the Send-Init's first character went onto the wire (its
 arrival at the receiver less one character time and the one-way latency) to the arrival at the
 sender of the last character of the acknowledgement of the break packet. qv-linesim records
-every byte's arrival (--capture).
+every byte's arrival (--capture). Each run also prints its line limit: the efficiency it would
+reach with the same characters on the line and no time lost between them.
 
   bench/e2e/upload_efficiency.py --build build [--doc docs/performance.md] [--quick]
 """
@@ -87,7 +88,8 @@ def read_capture(path):
     return streams
 
 
-def transfer_seconds(capture, baud, latency_ms):
+def line_use(capture, baud, latency_ms):
+    """(transfer seconds, characters sent, characters replied) of the transfer on the line."""
     to_receiver, to_sender = read_capture(capture)
     sent = list(to_receiver.packets())
     init = next(p for p in sent if p[3] == "S")
@@ -96,7 +98,10 @@ def transfer_seconds(capture, baud, latency_ms):
     ack = next(p for p in to_sender.packets()
                if p[3] == "Y" and p[2] == brk[2] and to_sender.time_of(p[1]) >= brk_time)
     start = to_receiver.time_of(init[0]) - 10 / baud - latency_ms / 1000
-    return to_sender.time_of(ack[1]) - start
+    first_reply = bisect.bisect_left(to_sender.times, start)
+    replied = ack[1] + 1 - (to_sender.starts[first_reply] if first_reply < len(to_sender.starts)
+                            else 0)
+    return to_sender.time_of(ack[1]) - start, brk[1] + 1 - init[0], replied
 
 
 class Cable:
@@ -111,10 +116,10 @@ class Cable:
         self.proc.stdout.readline()
         self.proc.stdout.readline()
 
-    def seconds(self):
-        """Ends the cable and reads the transfer's span from its capture."""
+    def line_use(self):
+        """Ends the cable and reads the transfer's span from its capture (line_use)."""
         self.close()
-        return transfer_seconds(self.capture, self.baud, self.latency_ms)
+        return line_use(self.capture, self.baud, self.latency_ms)
 
     def close(self):
         if self.proc.poll() is None:
@@ -233,6 +238,13 @@ CONFIGS = [  # name, run, one-way latency in ms
     (f"ours (b) 1024/27, {LATENCY_MS} ms", run_ours_b, LATENCY_MS),
     (f"C-Kermit (b) 1024/27, {LATENCY_MS} ms", run_ckermit_b, LATENCY_MS),
 ]
+STOP_AND_WAIT = {"quorvane (a) 80/1", "C-Kermit (a) 80/1"}
+
+
+def line_limit(name, size, sent, replied):
+    """The efficiency with no turnaround and no latency at all: with one window slot, packets
+    and replies take turns on the line; with a window, replies travel beside the packets."""
+    return size / (sent + replied if name in STOP_AND_WAIT else sent)
 
 
 def measure(build, baud, kind, data, run, latency_ms):
@@ -251,7 +263,7 @@ def measure(build, baud, kind, data, run, latency_ms):
         with open(os.path.join(work, "download", name), "rb") as f:
             if f.read() != data:
                 raise RuntimeError("the received file differs")
-        return cable.seconds()
+        return cable.line_use()
 
 
 def svg(results, cases):
@@ -306,13 +318,15 @@ def main():
             data = sample(kind, size)
             for name, run, latency_ms in configs:
                 try:
-                    seconds = measure(build, baud, kind, data, run, latency_ms)
+                    seconds, sent, replied = measure(build, baud, kind, data, run, latency_ms)
                 except Exception as error:  # a failed run is reported, not hidden
                     print(f"{case} {name}: FAILED {error}", file=sys.stderr, flush=True)
                     continue
                 results[(case, name)] = size / (seconds * baud / 10)
                 print(f"{case:14} {name:30} {size:7} bytes {seconds:8.3f} s "
-                      f"efficiency {results[(case, name)]:.3f}", flush=True)
+                      f"efficiency {results[(case, name)]:.3f}  characters sent {sent} "
+                      f"replied {replied}, line limit "
+                      f"{line_limit(name, size, sent, replied):.3f}", flush=True)
     header = "| line | file bytes | " + " | ".join(n for n, _, _ in CONFIGS) + " |"
     rows = [header, "|" + "---|" * (len(CONFIGS) + 2)]
     for case in cases:
