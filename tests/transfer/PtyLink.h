@@ -3,6 +3,8 @@
 // scripted receiver uses the far slave (FarPath() or FarFd()); a thread copies the bytes
 // between the two masters. Both slaves are raw 8-bit lines; a seven-bit cable drops the 8th bit
 // of every character, as a line with parity does for the receiving UART.
+#include <pthread.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -20,6 +22,8 @@ class PtyLink {
   const std::string& NearPath() const { return nearPath_; }
   const std::string& FarPath() const { return farPath_; }
   int FarFd() const { return farSlave_; }
+  // The copying thread, so that a benchmark can leave its CPU time out.
+  pthread_t PumpThread() { return pump_.native_handle(); }
 
  private:
   void Pump();
