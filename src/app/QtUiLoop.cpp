@@ -1,29 +1,41 @@
 #include "app/QtUiLoop.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
-#include <condition_variable>
 #include <exception>
-#include <memory>
-#include <mutex>
 
 namespace qv::app {
 
 namespace {
-
-// One sent call. `state` moves Pending -> Running -> Done on the UI thread, or Pending ->
-// Dropped on the sender when its limit passes; both under `mutex`, so a dropped call never runs.
-struct SentTask {
-  enum class State { kPending, kRunning, kDone, kDropped };
-  std::mutex mutex;
-  std::condition_variable changed;
-  State state = State::kPending;
-};
-
+const auto kWakeUp = static_cast<QEvent::Type>(QEvent::User + 1);
 }  // namespace
 
+// Runs the queue when a wake-up arrives; the event itself carries nothing.
+class QtUiLoop::Receiver final : public QObject {
+ public:
+  explicit Receiver(QtUiLoop& loop) : loop_(loop) {}
+
+ protected:
+  void customEvent(QEvent*) override { loop_.RunQueued(); }
+
+ private:
+  QtUiLoop& loop_;
+};
+
+// A queued call. `state` moves Pending -> Running -> Done on the UI thread, or Pending ->
+// Dropped when a sender's limit passes first; every move happens under the loop's mutex, so a
+// dropped call never runs.
+struct QtUiLoop::Task {
+  enum class State { kPending, kRunning, kDone, kDropped };
+  std::function<void()> fn;
+  State state = State::kPending;
+  std::condition_variable done;
+};
+
 QtUiLoop::QtUiLoop(std::function<void(const std::string&)> onError)
-    : onError_(std::move(onError)) {}
+    : onError_(std::move(onError)), receiver_(std::make_unique<Receiver>(*this)) {}
 
 QtUiLoop::~QtUiLoop() = default;
 
@@ -35,9 +47,33 @@ void QtUiLoop::RunGuarded(const std::function<void()>& fn) const {
   }
 }
 
+void QtUiLoop::Enqueue(std::shared_ptr<Task> task) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  QCoreApplication::postEvent(receiver_.get(), new QEvent(kWakeUp));
+}
+
+void QtUiLoop::RunQueued() {
+  std::unique_lock lock(mutex_);
+  while (!queue_.empty()) {
+    std::shared_ptr<Task> task = std::move(queue_.front());
+    queue_.pop_front();
+    if (task->state != Task::State::kPending) continue;
+    task->state = Task::State::kRunning;
+    lock.unlock();
+    RunGuarded(task->fn);
+    lock.lock();
+    task->state = Task::State::kDone;
+    task->done.notify_all();
+  }
+}
+
 void QtUiLoop::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(
-      &receiver_, [this, fn = std::move(fn)] { RunGuarded(fn); }, Qt::QueuedConnection);
+  auto task = std::make_shared<Task>();
+  task->fn = std::move(fn);
+  Enqueue(std::move(task));
 }
 
 bool QtUiLoop::Send(std::function<void()> fn, std::chrono::milliseconds limit) {
@@ -45,36 +81,20 @@ bool QtUiLoop::Send(std::function<void()> fn, std::chrono::milliseconds limit) {
     RunGuarded(fn);
     return true;
   }
-  auto task = std::make_shared<SentTask>();
-  // The sender waits until the task is Done or Dropped, so `fn` may stay on its stack.
-  QMetaObject::invokeMethod(
-      &receiver_,
-      [this, task, &fn] {
-        {
-          std::lock_guard lock(task->mutex);
-          if (task->state != SentTask::State::kPending) return;
-          task->state = SentTask::State::kRunning;
-        }
-        RunGuarded(fn);
-        {
-          std::lock_guard lock(task->mutex);
-          task->state = SentTask::State::kDone;
-        }
-        task->changed.notify_all();
-      },
-      Qt::QueuedConnection);
-
-  std::unique_lock lock(task->mutex);
-  const bool started = task->changed.wait_for(
-      lock, limit, [&] { return task->state != SentTask::State::kPending; });
+  auto task = std::make_shared<Task>();
+  task->fn = std::move(fn);
+  Enqueue(task);
+  std::unique_lock lock(mutex_);
+  const bool started = task->done.wait_for(
+      lock, limit, [&] { return task->state != Task::State::kPending; });
   if (!started) {
-    task->state = SentTask::State::kDropped;
+    task->state = Task::State::kDropped;
     return false;
   }
-  task->changed.wait(lock, [&] { return task->state == SentTask::State::kDone; });
+  task->done.wait(lock, [&] { return task->state == Task::State::kDone; });
   return true;
 }
 
-bool QtUiLoop::IsUiThread() const { return QThread::currentThread() == receiver_.thread(); }
+bool QtUiLoop::IsUiThread() const { return QThread::currentThread() == receiver_->thread(); }
 
 }  // namespace qv::app

@@ -8,11 +8,17 @@
 //                       already started is waited for to its end (common/UiLoop.h)
 //   IsUiThread()        the calling thread is the one that built the loop
 //
+// Tasks wait in our own queue under `mutex_`; Qt only carries a wake-up event to the UI
+// thread, which then runs what the queue holds. So every hand-over between threads is ordered
+// by our mutex, which the thread sanitizer can see (it cannot see inside Qt's own queue).
 // A task that throws ends there, like any event handler: its message goes to onError and the
 // loop goes on. Thread: Post, Send and IsUiThread from any thread; destroy on the UI thread,
 // and tasks still queued then are discarded.
-#include <QObject>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/UiLoop.h"
@@ -29,11 +35,17 @@ class QtUiLoop final : public UiLoop {
   bool IsUiThread() const override;
 
  private:
+  class Receiver;
+  struct Task;
+
+  void Enqueue(std::shared_ptr<Task> task);
+  void RunQueued();
   void RunGuarded(const std::function<void()>& fn) const;
 
-  // Lives on the UI thread; queued calls are delivered to it.
-  QObject receiver_;
   std::function<void(const std::string&)> onError_;
+  std::unique_ptr<Receiver> receiver_;  // lives on the UI thread; wake-ups are sent to it
+  std::mutex mutex_;                    // guards queue_ and every queued task's state
+  std::deque<std::shared_ptr<Task>> queue_;
 };
 
 }  // namespace qv::app

@@ -1,5 +1,5 @@
 #pragma once
-// The one QApplication of a GUI test run, made on first use on the calling (main) thread.
+// The one QApplication of a GUI test run: made before the first test, gone after the last.
 class QApplication;
 
 namespace qv::app::test {
