@@ -6,6 +6,8 @@
 //                                                 both logs, waits 1000 ms, opens, logs the
 //                                                 outcome and applies the flow control
 //   CloseConnection(port, settings, ui)           closes an open port and logs it; else nothing
+//   ReportPortLost(settings, ui, code)            the status line for a device that went away
+//                                                 while open (the port has closed itself)
 //   ParityWord(code)                              "NONE", "EVEN", "MARK", "ODD", "SPACE", or ""
 //
 // Callers that need the outcome look at port.Open() afterwards. A refused open (ECommException)
@@ -27,5 +29,6 @@ std::string_view ParityWord(uint16_t code);
 void OpenConnection(TComPort& port, const AppSettings& settings, UiServices& ui,
                     const std::filesystem::path& devRoot = "/dev");
 void CloseConnection(TComPort& port, const AppSettings& settings, UiServices& ui);
+void ReportPortLost(const AppSettings& settings, UiServices& ui, int code);
 
 }  // namespace qv

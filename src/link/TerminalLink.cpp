@@ -23,9 +23,13 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
     ShowFailures([&] { MyProtocolProtocolFinish(errorCode); });
   };
   port_.SetOnTriggerAvail([this](uint16_t count) { OnTriggerAvail(count); });
+  port_.SetOnPortLost([this](int code) { ReportPortLost(settings_, ui_, code); });
 }
 
-TerminalLink::~TerminalLink() { port_.SetOnTriggerAvail(nullptr); }
+TerminalLink::~TerminalLink() {
+  port_.SetOnTriggerAvail(nullptr);
+  port_.SetOnPortLost(nullptr);
+}
 
 void TerminalLink::OpenConnection() { qv::OpenConnection(port_, settings_, ui_, devRoot_); }
 

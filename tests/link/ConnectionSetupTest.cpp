@@ -2,6 +2,7 @@
 
 #include "FarEnd.h"
 #include "LinkFixture.h"
+#include "ProtocolCases.h"
 #include "common/Clock.h"
 #include "common/StdUiLoop.h"
 #include "link/ConnectionSetup.h"
@@ -139,6 +140,27 @@ TEST(ConnectionSetup, ConnectWhileConnectedReopensAndDisconnectLogsOnce) {
   EXPECT_FALSE(s.port.Open());
   EXPECT_EQ(s.ui.status.back(), " Seriale Com 1 Chiusa");
   EXPECT_EQ(s.ui.status.size(), 3u);
+}
+
+// An unplugged cable: the port closes itself, the status log says so, and "Connetti" (a fresh
+// OpenConnection) gets the line back once the device returns.
+TEST(ConnectionSetup, LostDeviceIsReportedAndConnectOpensAgain) {
+  TempDir dir;
+  LinkFixture f(DefaultSettings(dir.File("dati.txt")));
+  ASSERT_TRUE(f.link->PortaSeriale().Open());
+  f.far.HangUp();
+  ASSERT_TRUE(f.loop.RunUntil([&] { return !f.link->PortaSeriale().Open(); }, 5s));
+  ASSERT_EQ(f.ui.status.size(), 1u);
+  EXPECT_TRUE(f.ui.status[0].starts_with(" Seriale Com1 scollegata (")) << f.ui.status[0];
+  EXPECT_TRUE(f.ui.status[0].ends_with("): usare Connetti per riaprirla")) << f.ui.status[0];
+
+  FarEnd replacement;
+  f.link->PortaSeriale().SetDevicePathResolver(
+      [path = replacement.SlavePath()](uint16_t) { return path; });
+  f.link->OpenConnection();
+  EXPECT_TRUE(f.link->PortaSeriale().Open());
+  replacement.Send(Frame("@11") + Frame("@2A"));
+  ASSERT_TRUE(f.loop.RunUntil([&] { return replacement.Received() == "o"; }, 5s));
 }
 
 }  // namespace

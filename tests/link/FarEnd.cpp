@@ -28,7 +28,12 @@ FarEnd::FarEnd() {
   slavePath_ = name;
 }
 
-FarEnd::~FarEnd() { ::close(master_); }
+FarEnd::~FarEnd() { HangUp(); }
+
+void FarEnd::HangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
 
 void FarEnd::Send(std::string_view bytes) const {
   while (!bytes.empty()) {

@@ -7,6 +7,7 @@
 //   Send(bytes)              writes every byte to the line
 //   Received()               everything that arrived from the port so far (accumulated)
 //   AwaitReceived(n, ms)     waits (poll) until n characters in all arrived or `ms` passed
+//   HangUp()                 closes the terminal's end, as an unplugged cable does
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ class FarEnd {
   void Send(std::string_view bytes) const;
   const std::string& Received();
   bool AwaitReceived(size_t count, int timeoutMs);
+  void HangUp();
 
  private:
   int master_ = -1;
