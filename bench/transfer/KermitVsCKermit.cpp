@@ -119,7 +119,7 @@ Sample CKermit(const Config& c, const fs::path& src, const fs::path& rx) {
   std::this_thread::sleep_for(50ms);
   const std::string commands =
       "set line " + link.NearPath() +
-      ", set carrier-watch off, set flow none, set file type binary, set file patterns off, set streaming off"
+      ", set carrier-watch off, set flow none, set file type binary, set transfer mode manual, set file patterns off, set streaming off"
       ", set attributes off, set window 1, set block-check 1, set send packet-length " +
       std::to_string(c.maxLen) + ", cd " + src.string() + ", send *, exit";
   rusage before{}, after{};
