@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kSendInitFields = 13;
 constexpr uint32_t kPeerLongLenFallback = 500;
+// The shortest packet the sender can fill: one encoded file byte (up to 5 characters) with
+// SEQ, TYPE and a 3-character check. A receiver that announces less is held to it, or a data
+// packet would outgrow its window slot.
+constexpr uint8_t kMinPacketLen = 10;
 
 bool IsPrefixChar(uint8_t c) { return (c >= 33 && c <= 62) || (c >= 96 && c <= 126); }
 
@@ -205,7 +209,7 @@ void ApplyPeerParams(TransferRecord& r) {
   if (count >= 13) peer.LongMaxLen = uint32_t{UnChar(d[11])} * 95 + UnChar(d[12]);
   k.PeerParams = peer;
 
-  if (peer.MaxLen < own.MaxLen) own.MaxLen = peer.MaxLen;
+  own.MaxLen = std::min(own.MaxLen, std::max(peer.MaxLen, kMinPacketLen));
   k.RepeatPrefixOn = peer.RepeatPrefix == own.RepeatPrefix && IsPrefixChar(peer.RepeatPrefix);
   if (IsPrefixChar(peer.HibitPrefix)) {
     k.HibitPrefixOn = true;
@@ -218,7 +222,9 @@ void ApplyPeerParams(TransferRecord& r) {
     if (peer.LongMaxLen == 0) {
       own.LongMaxLen = own.MaxLen;
     } else {
-      own.LongMaxLen = peer.LongMaxLen <= kKermitMaxLongLen ? peer.LongMaxLen : kPeerLongLenFallback;
+      own.LongMaxLen = peer.LongMaxLen <= kKermitMaxLongLen
+                           ? std::max<uint32_t>(peer.LongMaxLen, kMinPacketLen)
+                           : kPeerLongLenFallback;
     }
     k.LongPacketsOn = true;
   }

@@ -7,6 +7,7 @@
 #include "common/ErrorCodes.h"
 #include "common/StdUiLoop.h"
 #include "transfer/KermitPacket.h"
+#include "transfer/KermitSender.h"
 #include "transfer/TransferProtocol.h"
 
 namespace qv::test {
@@ -125,6 +126,45 @@ TEST(KermitPeerParams, ACheckTypeTheReceiverDeclinesFallsBackToOne) {
   EXPECT_EQ(e.r->Kermit.AgreedCheckType, '1');
   EXPECT_EQ(e.r->CheckMethod, TBlockCheckMethod::bcmChecksum);
   EXPECT_EQ(e.r->Kermit.OwnParams.CheckType, '3');  // still asked for next time
+}
+
+// A receiver that announces packets shorter than one encoded byte needs: the data packets
+// must still fit the window slots they are kept in.
+TEST(KermitPeerParams, TooShortPacketsAreHeldToTheSmallestThatCarriesData) {
+  struct Case {
+    const char* name;
+    uint32_t longLen;
+    std::string peer;
+    int blockLen;
+  };
+  const std::vector<Case> cases = {
+      {"MAXL 0", 0, " % @-#Y3~", 10},
+      {"MAXL 2", 0, "\"% @-#Y3~", 10},
+      {"MAXL 9", 0, ")% @-#Y3~", 10},
+      {"MAXL 10", 0, "*% @-#Y3~", 10},
+      {"MAXL 11", 0, "+% @-#Y3~", 11},
+      {"long length 3", 1024, "~% @-#Y3~\"  #", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KermitEngine e;
+    if (c.longLen != 0) {
+      ASSERT_EQ(KermitSetLongLen(*e.r, c.longLen), 0);
+    }
+    ASSERT_EQ(KermitSetCheckType(*e.r, '3'), 0);
+    Answer(e, c.peer);
+    auto& k = e.r->Kermit;
+    k.ParamsExchanged = true;
+    EXPECT_EQ(e.r->BlockLen, c.blockLen);
+    const std::string file = "\x81\x01zzzzzz";
+    std::copy(file.begin(), file.end(), k.FileBuf.begin());
+    k.FileBufCount = static_cast<int32_t>(file.size());
+    k.FileBufPos = 0;
+    k.FileEof = true;
+    FillDataPacket(*e.r);
+    EXPECT_GE(k.TxDataLen, 1);
+    EXPECT_LE(k.TxDataLen, e.r->BlockLen);
+  }
 }
 
 TEST(KermitPeerParams, AdoptedValuesCarryIntoTheNextSendInit) {
