@@ -13,8 +13,8 @@
 namespace qv::app {
 
 TFAbout::TFAbout(std::function<std::string()> version, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       version_(std::move(version)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("About"));
@@ -63,8 +63,7 @@ TFAbout::TFAbout(std::function<std::string()> version, QWidget* parent)
 }
 
 void TFAbout::showEvent(QShowEvent* event) {
-  lbNameVer_->setText(kAppTitle + QStringLiteral(" Ver. ") +
-                      QString::fromStdString(version_()));
+  lbNameVer_->setText(kAppTitle + QStringLiteral(" Ver. ") + QString::fromStdString(version_()));
   QDialog::showEvent(event);
 }
 

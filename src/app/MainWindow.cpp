@@ -26,8 +26,8 @@
 #include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
 #include "link/TerminalLink.h"
-#include "transfer/TransferProtocol.h"
 #include "link/port/DeviceMap.h"
+#include "transfer/TransferProtocol.h"
 
 namespace qv::app {
 
@@ -38,9 +38,7 @@ constexpr int kClientWidth = 598;
 constexpr int kClientHeight = 444;
 
 // The product's fixed texts are cp1252 bytes ("\xE8" is "è").
-QString FromCp1252(std::string_view bytes) {
-  return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
+QString FromCp1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 
 // A log line may hold line breaks of any kind; each break starts a line of the pane.
 QString LogText(std::string_view bytes) {
@@ -199,9 +197,9 @@ void TFMain::BuildControls() {
 void TFMain::BuildMenu() {
   QMenuBar* mainMenu = menuBar();
   mainMenu->setObjectName(QStringLiteral("MainMenu"));
-  mainMenu->setStyleSheet(QStringLiteral(
-      "QMenuBar { background: #5c5c00; color: white; }"
-      "QMenuBar::item:selected { background: #a4a43c; }"));
+  mainMenu->setStyleSheet(
+      QStringLiteral("QMenuBar { background: #5c5c00; color: white; }"
+                     "QMenuBar::item:selected { background: #a4a43c; }"));
   const auto item = [this](QMenu* menu, const char* text, const char* name, auto handler) {
     QAction* action = menu->addAction(QString::fromLatin1(text));
     action->setObjectName(QString::fromLatin1(name));
@@ -240,9 +238,7 @@ void TFMain::BuildTray() {
           });
 }
 
-QAction* TFMain::Action(const QString& objectName) const {
-  return findChild<QAction*>(objectName);
-}
+QAction* TFMain::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
 void TFMain::Guarded(const std::function<void()>& handler) {
   try {
@@ -366,8 +362,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
 
 void TFMain::LogStatus(std::string_view text) {
   memoStato_->appendPlainText(
-      QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) +
-      LogText(text));
+      QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) + LogText(text));
 }
 
 void TFMain::LogData(std::string_view text) { memoDati_->appendPlainText(LogText(text)); }

@@ -52,11 +52,11 @@ class TTransferStatus;
 
 // What the window is built with, besides the settings, the dialogs and the loop.
 struct MainWindowSetup {
-  std::string executablePath;                 // the configuration file is found from it
-  const Clock* clock = nullptr;               // the port's timer triggers
-  KeyboardApi* keyboard = nullptr;            // null: the typing modes report why
-  std::string keyboardError;                  // that reason
-  std::function<std::string()> fileVersion;   // the About box's version text
+  std::string executablePath;                // the configuration file is found from it
+  const Clock* clock = nullptr;              // the port's timer triggers
+  KeyboardApi* keyboard = nullptr;           // null: the typing modes report why
+  std::string keyboardError;                 // that reason
+  std::function<std::string()> fileVersion;  // the About box's version text
   // Whether a system tray exists (QSystemTrayIcon::isSystemTrayAvailable()).
   bool trayAvailable = false;
   // Runs once the window has closed for good (the application then ends).

@@ -85,8 +85,8 @@ bool QtUiLoop::Send(std::function<void()> fn, std::chrono::milliseconds limit) {
   task->fn = std::move(fn);
   Enqueue(task);
   std::unique_lock lock(mutex_);
-  const bool started = task->done.wait_for(
-      lock, limit, [&] { return task->state != Task::State::kPending; });
+  const bool started =
+      task->done.wait_for(lock, limit, [&] { return task->state != Task::State::kPending; });
   if (!started) {
     task->state = Task::State::kDropped;
     return false;

@@ -8,8 +8,7 @@
 
 namespace qv::app {
 
-TTransferStatus::TTransferStatus(std::function<void(const std::string&)> onError,
-                                 QWidget* parent) {
+TTransferStatus::TTransferStatus(std::function<void(const std::string&)> onError, QWidget* parent) {
   Caption = kTransferStatusCaption.toStdString();
   window_ = std::make_unique<TransferStatusWindow>(
       [this, onError = std::move(onError)] {

@@ -64,9 +64,9 @@ TransferStatusText FormatTransferStatus(const TransferFigures& f) {
                                (static_cast<double>(f.elapsedTicks) / kTicksPerSecond)
                          : 0.0;
   text.throughput = Printf("%5.0f CPS", cps);
-  const double efficiency =
-      f.lineBitsPerSecond > 0 ? cps / (static_cast<double>(f.lineBitsPerSecond) / 10.0) * 100.0
-                              : 0.0;
+  const double efficiency = f.lineBitsPerSecond > 0
+                                ? cps / (static_cast<double>(f.lineBitsPerSecond) / 10.0) * 100.0
+                                : 0.0;
   text.efficiency = Printf("%3.0f%%", efficiency);
   text.windows = std::to_string(f.windowsInUse);
   text.statusMessage = f.statusMessage;

@@ -30,7 +30,7 @@ struct TransferFigures {
   int64_t elapsedSeconds = 0;     // elapsed ticks in seconds
   int64_t remainingSeconds = 0;   // estimate for the bytes remaining
   int64_t windowsInUse = 0;
-  std::string statusMessage;      // cp1252 bytes
+  std::string statusMessage;  // cp1252 bytes
 };
 
 struct TransferStatusText {

@@ -85,7 +85,8 @@ TransferStatusWindow::TransferStatusWindow(std::function<void()> onCancel, QWidg
 void TransferStatusWindow::Fill(const TransferStatusText& text) {
   const auto place = [&](const auto& rows) {
     for (const Row& row : rows) {
-      figures_.at(QString::fromLatin1(row.caption))->setText(QString::fromStdString(text.*row.value));
+      figures_.at(QString::fromLatin1(row.caption))
+          ->setText(QString::fromStdString(text.*row.value));
     }
   };
   place(kLeft);

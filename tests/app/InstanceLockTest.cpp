@@ -75,8 +75,7 @@ TEST_F(RuntimeDir, LockLivesInTheUsersRuntimeFolder) {
 }
 
 TEST_F(RuntimeDir, WithoutARuntimeFolderThePrivateTmpFolderIsUsed) {
-  const std::string expected =
-      "/tmp/quorvane-" + std::to_string(getuid()) + "/Quorvane Mutex.lock";
+  const std::string expected = "/tmp/quorvane-" + std::to_string(getuid()) + "/Quorvane Mutex.lock";
   for (const char* runtime : {"", "/nonexistent-runtime-folder"}) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     EXPECT_EQ(InstanceLock::DefaultPath(), expected) << runtime;

@@ -10,8 +10,7 @@ TEST(LogTrim, OnlyAPaneBeyondAThousandLinesIsCutToItsNewestNine) {
     int lines;
     int dropped;
   };
-  for (const Case& c : {Case{0, 0}, Case{9, 0}, Case{1000, 0}, Case{1001, 992},
-                        Case{5000, 4991}}) {
+  for (const Case& c : {Case{0, 0}, Case{9, 0}, Case{1000, 0}, Case{1001, 992}, Case{5000, 4991}}) {
     EXPECT_EQ(LinesToDrop(c.lines), c.dropped) << c.lines;
     if (c.dropped > 0) {
       EXPECT_EQ(c.lines - c.dropped, kKeptAfterTrim);

@@ -69,7 +69,6 @@ class Pty {
   std::string path_;
 };
 
-
 // Runs the Qt event loop until `done` holds or a generous limit passes.
 bool PumpUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
@@ -286,8 +285,8 @@ TEST_F(MainWindowTest, SettingsDialogReconnectsOnceWhenSavedAndNeverWhenNot) {
 TEST_F(MainWindowTest, StatusWindowFollowsATransferAndItsCancelEndsIt) {
   std::filesystem::create_directory(dir_.Path() / "invio");
   dir_.Write("invio/alpha.txt", std::string(2000, 'a'));
-  WriteIni(PortIni(dir_.File("letture.txt")) + "[File Configuration]\nNomeCartella=" +
-           dir_.File("invio/") + "\n");
+  WriteIni(PortIni(dir_.File("letture.txt")) +
+           "[File Configuration]\nNomeCartella=" + dir_.File("invio/") + "\n");
   Window().Start();
   ASSERT_TRUE(PortOpen());
   pty_.Drain();

@@ -24,8 +24,8 @@ class QtAppEnvironment final : public ::testing::Environment {
   std::unique_ptr<QApplication> app_;
 };
 
-QtAppEnvironment* const environment = static_cast<QtAppEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment));
+QtAppEnvironment* const environment =
+    static_cast<QtAppEnvironment*>(::testing::AddGlobalTestEnvironment(new QtAppEnvironment));
 
 }  // namespace
 

@@ -41,10 +41,11 @@ void Save(QWidget& widget, const char* name) {
 }
 
 std::string Ini(const char* mode, const std::string& device) {
-  return std::string("[Port Configuration]\nPorta=1\nBaudRate=9600\nParity=0\nDataBits=8\n"
-                     "StopBits=1\nControlloFlusso=NESSUNO\n[File Configuration]\n"
-                     "NomeFile=/home/operatore/letture.txt\nNomeCartella=/home/operatore/invio/\n"
-                     "Overwrite=0\n[Modality]\nModo=") +
+  return std::string(
+             "[Port Configuration]\nPorta=1\nBaudRate=9600\nParity=0\nDataBits=8\n"
+             "StopBits=1\nControlloFlusso=NESSUNO\n[File Configuration]\n"
+             "NomeFile=/home/operatore/letture.txt\nNomeCartella=/home/operatore/invio/\n"
+             "Overwrite=0\n[Modality]\nModo=") +
          mode + "\n[Device Map]\nCOM1=" + device + "\n";
 }
 
