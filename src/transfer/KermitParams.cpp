@@ -212,8 +212,15 @@ void ApplyPeerParams(TransferRecord& r) {
   own.MaxLen = std::min(own.MaxLen, std::max(peer.MaxLen, kMinPacketLen));
   k.RepeatPrefixOn = peer.RepeatPrefix == own.RepeatPrefix && IsPrefixChar(peer.RepeatPrefix);
   if (IsPrefixChar(peer.HibitPrefix)) {
-    k.HibitPrefixOn = true;
-    own.HibitPrefix = peer.HibitPrefix;
+    // A requested 8th-bit prefix that is also our control or repeat prefix would make
+    // different bytes look alike to the receiver: that request is declined, and bytes above
+    // 127 go out as they are.
+    const bool clash = peer.HibitPrefix == own.CtlPrefix ||
+                       (k.RepeatPrefixOn && peer.HibitPrefix == own.RepeatPrefix);
+    if (!clash) {
+      k.HibitPrefixOn = true;
+      own.HibitPrefix = peer.HibitPrefix;
+    }
   } else {
     k.HibitPrefixOn = IsPrefixChar(own.HibitPrefix) && peer.HibitPrefix == 'Y';
   }

@@ -167,6 +167,41 @@ TEST(KermitPeerParams, TooShortPacketsAreHeldToTheSmallestThatCarriesData) {
   }
 }
 
+// An 8th-bit prefix equal to our control or repeat prefix cannot be decoded unambiguously:
+// with it, a control byte and a high byte would arrive alike.
+TEST(KermitPeerParams, PrefixThatClashesWithOursIsDeclined) {
+  struct Case {
+    const char* name;
+    std::string peer;
+    bool hibit;
+  };
+  const std::vector<Case> cases = {
+      {"QBIN is our control prefix", "p% @-##1~", false},
+      {"QBIN is our repeat prefix, repeat on", "p% @-#~1~", false},
+      {"QBIN ~ while repeat is off", "p% @-#~1 ", true},
+      {"QBIN &", "p% @-#&1~", true},
+  };
+  const std::string bytes = std::string("\x81\x01#~&\xa3\xa6\xfe") + std::string(6, '\x81');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KermitEngine e;
+    Answer(e, c.peer);
+    const auto& k = e.r->Kermit;
+    EXPECT_EQ(k.HibitPrefixOn, c.hibit);
+    std::string field;
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at < bytes.size();) {
+      uint8_t out[5];
+      int32_t written = 0;
+      at += EncodeByte(k, b + at, static_cast<int32_t>(bytes.size() - at), out, written);
+      field.append(reinterpret_cast<char*>(out), written);
+    }
+    const Prefixes p{k.OwnParams.CtlPrefix, uint8_t(k.HibitPrefixOn ? k.OwnParams.HibitPrefix : 0),
+                     uint8_t(k.RepeatPrefixOn ? k.OwnParams.RepeatPrefix : 0)};
+    EXPECT_EQ(DecodeData(field, p), bytes);
+  }
+}
+
 TEST(KermitPeerParams, AdoptedValuesCarryIntoTheNextSendInit) {
   KermitEngine e;
   Answer(e, "\\% @-#&1~");
