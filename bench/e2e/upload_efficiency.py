@@ -19,6 +19,7 @@ every byte's arrival (--capture). Each run also prints its line limit: the effic
 reach with the same characters on the line and no time lost between them.
 
   bench/e2e/upload_efficiency.py --build build [--doc docs/performance.md] [--quick]
+      [--only NAME] [--baud N] [--kind text|binary] [--repeat N]
 """
 import argparse
 import bisect
@@ -27,6 +28,7 @@ import os
 import random
 import shutil
 import signal
+import statistics
 import struct
 import subprocess
 import sys
@@ -306,27 +308,37 @@ def main():
     parser.add_argument("--doc", default="docs/performance.md")
     parser.add_argument("--quick", action="store_true", help="small files, for a trial run")
     parser.add_argument("--only", help="run only the configurations whose name contains this")
+    parser.add_argument("--baud", type=int, action="append", help="only this line speed")
+    parser.add_argument("--kind", action="append", help="only this file kind (text, binary)")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="runs of each case; the table shows their median")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     sizes = {9600: 4096 if args.quick else 32768, 115200: 32768 if args.quick else 262144}
+    sizes = {baud: size for baud, size in sizes.items() if not args.baud or baud in args.baud}
     configs = [c for c in CONFIGS if not args.only or args.only in c[0]]
     results, cases = {}, []
     for baud, size in sizes.items():
-        for kind in ("text", "binary"):
+        for kind in args.kind or ("text", "binary"):
             case = f"{baud} {kind}"
             cases.append(case)
             data = sample(kind, size)
             for name, run, latency_ms in configs:
-                try:
-                    seconds, sent, replied = measure(build, baud, kind, data, run, latency_ms)
-                except Exception as error:  # a failed run is reported, not hidden
-                    print(f"{case} {name}: FAILED {error}", file=sys.stderr, flush=True)
-                    continue
-                results[(case, name)] = size / (seconds * baud / 10)
-                print(f"{case:14} {name:30} {size:7} bytes {seconds:8.3f} s "
-                      f"efficiency {results[(case, name)]:.3f}  characters sent {sent} "
-                      f"replied {replied}, line limit "
-                      f"{line_limit(name, size, sent, replied):.3f}", flush=True)
+                runs = []
+                for _ in range(args.repeat):
+                    try:
+                        seconds, sent, replied = measure(build, baud, kind, data, run,
+                                                         latency_ms)
+                    except Exception as error:  # a failed run is reported, not hidden
+                        print(f"{case} {name}: FAILED {error}", file=sys.stderr, flush=True)
+                        continue
+                    runs.append(size / (seconds * baud / 10))
+                    print(f"{case:14} {name:30} {size:7} bytes {seconds:8.3f} s "
+                          f"efficiency {runs[-1]:.3f}  characters sent {sent} "
+                          f"replied {replied}, line limit "
+                          f"{line_limit(name, size, sent, replied):.3f}", flush=True)
+                if runs:
+                    results[(case, name)] = statistics.median(runs)
     header = "| line | file bytes | " + " | ".join(n for n, _, _ in CONFIGS) + " |"
     rows = [header, "|" + "---|" * (len(CONFIGS) + 2)]
     for case in cases:
