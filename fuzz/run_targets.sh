@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of a QV_FUZZ build, each from a copy of its committed corpus (so a run
+# never grows fuzz/corpus/), and prints one line per target:
+#   target  seconds  executions  cov  ft  crashes
+# cov and ft are libFuzzer's final coverage figures (edges, features). A target stops at its
+# first crash, leak, time-out or out-of-memory; the input is kept in the work folder, whose
+# path is printed, and the run exits 1.
+#
+# usage: run_targets.sh BUILD_DIR SECONDS [PARALLEL] [TARGET...]
+#   PARALLEL  targets run at the same time (default 1); each uses one core
+#   TARGET    names without the fuzz_ prefix (default: every target)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${1:?usage: run_targets.sh BUILD_DIR SECONDS [PARALLEL] [TARGET...]}"
+seconds="${2:?usage: run_targets.sh BUILD_DIR SECONDS [PARALLEL] [TARGET...]}"
+parallel="${3:-1}"
+shift $(($# < 3 ? $# : 3))
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(line_protocol kermit_collect kermit_peer_params ini_settings file_mask)
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/qv-fuzz-run.XXXXXX")"
+
+run_one() {
+  local target="$1"
+  local binary="$build/fuzz/fuzz_$target"
+  local dir="$work/$target"
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  cp "$here/corpus/$target/"* "$dir/corpus/" 2>/dev/null || true
+  if [ ! -x "$binary" ]; then
+    echo "missing $binary (build the qv_fuzz target of a QV_FUZZ configuration)" >"$dir/log"
+    echo 1 >"$dir/rc"
+    return
+  fi
+  # -timeout: an input that runs 10 s is a hang; -malloc_limit_mb: no single allocation may
+  # exceed what the receivers' caps allow; -rss_limit_mb bounds the whole process.
+  set +e
+  "$binary" "$dir/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
+    >"$dir/log" 2>&1
+  echo $? >"$dir/rc"
+  set -e
+}
+
+running=0
+for target in "${targets[@]}"; do
+  run_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=0
+printf '%-20s %8s %12s %7s %8s %8s\n' target seconds executions cov ft crashes
+for target in "${targets[@]}"; do
+  dir="$work/$target"
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)"
+  last="$(grep ' cov: ' "$dir/log" | tail -1 || true)"
+  cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")"
+  ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
+  crashes="$(find "$dir/artifacts" -type f | wc -l)"
+  printf '%-20s %8s %12s %7s %8s %8s\n' "$target" "$seconds" "${execs:--}" "${cov:--}" \
+    "${ft:--}" "$crashes"
+  if [ "$(cat "$dir/rc")" != 0 ] || [ "$crashes" != 0 ]; then
+    failed=1
+    echo "  FAILED: see $dir/log" >&2
+    grep -E 'invariant broken|ERROR: |SUMMARY: |missing ' "$dir/log" | head -5 | sed 's/^/    /' >&2
+  fi
+done
+if [ "$failed" = 0 ]; then
+  rm -rf "$work"
+else
+  echo "work folder kept: $work" >&2
+fi
+exit "$failed"
