@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,10 +13,12 @@
 
 namespace qv::app {
 
-TFAbout::TFAbout(std::function<std::string()> version, QWidget* parent)
+TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string()> configPath,
+                 QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      version_(std::move(version)) {
+      version_(std::move(version)),
+      configPath_(std::move(configPath)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("About"));
   setWindowIcon(AppIcon());
@@ -45,9 +48,15 @@ TFAbout::TFAbout(std::function<std::string()> version, QWidget* parent)
   font.setUnderline(true);
   lbNameVer_->setFont(font);
   lbNameVer_->setStyleSheet(QStringLiteral("color: navy;"));
+  lbConfigFile_ = new QLabel(pnAbout);
+  lbConfigFile_->setObjectName(QStringLiteral("LbConfigFile"));
+  lbConfigFile_->setFixedWidth(220);
+  lbConfigFile_->setWordWrap(true);
+  lbConfigFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* panelLayout = new QVBoxLayout(pnAbout);
   panelLayout->addWidget(lbNameVer_);
   panelLayout->addStretch();
+  panelLayout->addWidget(lbConfigFile_);
 
   auto* btChiudi = new QPushButton(QStringLiteral("Ok"), this);
   btChiudi->setObjectName(QStringLiteral("BtChiudi"));
@@ -64,6 +73,8 @@ TFAbout::TFAbout(std::function<std::string()> version, QWidget* parent)
 
 void TFAbout::showEvent(QShowEvent* event) {
   lbNameVer_->setText(kAppTitle + QStringLiteral(" Ver. ") + QString::fromStdString(version_()));
+  lbConfigFile_->setText(QStringLiteral("Configurazione: ") +
+                         QFile::decodeName(QByteArray::fromStdString(configPath_())));
   QDialog::showEvent(event);
 }
 

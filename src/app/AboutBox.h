@@ -2,8 +2,12 @@
 // TFAbout: the About box. Its line reads the application title, " Ver. " and the file version
 // of the running executable; an executable without a version gives the line ending in " Ver. ".
 //
-//   TFAbout(version, parent)   version() gives the file version text when the box is shown
-//   LbNameVer()                the name and version line
+//   TFAbout(version, configPath, parent)   version() gives the file version text and
+//                                          configPath() the configuration file in use, read
+//                                          when the box is shown
+//   LbNameVer()                            the name and version line
+//   LbConfigFile()                         the configuration file line, so a user who edits
+//                                          the INI by hand knows which one the program reads
 //
 // The box releases itself when closed (Qt::WA_DeleteOnClose). Thread: UI thread only.
 #include <QDialog>
@@ -16,16 +20,20 @@ namespace qv::app {
 
 class TFAbout final : public QDialog {
  public:
-  TFAbout(std::function<std::string()> version, QWidget* parent);
+  TFAbout(std::function<std::string()> version, std::function<std::string()> configPath,
+          QWidget* parent);
 
   QLabel* LbNameVer() const { return lbNameVer_; }
+  QLabel* LbConfigFile() const { return lbConfigFile_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   std::function<std::string()> version_;
+  std::function<std::string()> configPath_;
   QLabel* lbNameVer_;
+  QLabel* lbConfigFile_;
 };
 
 }  // namespace qv::app

@@ -334,7 +334,9 @@ void TFMain::BtConfSerialeClick() {
 }
 
 void TFMain::AboutClick() {
-  if (!about_) about_ = new TFAbout(setup_.fileVersion, this);
+  if (!about_) {
+    about_ = new TFAbout(setup_.fileVersion, [this] { return settings_.ConfigFilePath; }, this);
+  }
   dialogs_.RunModal(*about_);
   if (about_) about_->close();
 }
