@@ -16,7 +16,7 @@ start-up counts: from the moment the Send-Init's first character went onto the w
 arrival at the receiver less one character time and the one-way latency) to the arrival at the
 sender of the last character of the acknowledgement of the break packet. qv-linesim records
 every byte's arrival (--capture). Each run also prints its line limit: the efficiency it would
-reach with the same characters on the line and no time lost between them.
+reach with the same characters on the line and no time lost between them (line_limit).
 
   bench/e2e/upload_efficiency.py --build build [--doc docs/performance.md] [--quick]
       [--only NAME] [--baud N] [--kind text|binary] [--repeat N]
@@ -91,19 +91,23 @@ def read_capture(path):
 
 
 def line_use(capture, baud, latency_ms):
-    """(transfer seconds, characters sent, characters replied) of the transfer on the line."""
+    """(transfer seconds, characters sent, characters replied, packets in both directions) of
+    the transfer on the line."""
     to_receiver, to_sender = read_capture(capture)
     sent = list(to_receiver.packets())
     init = next(p for p in sent if p[3] == "S")
     brk = [p for p in sent if p[3] == "B"][-1]
     brk_time = to_receiver.time_of(brk[1])
-    ack = next(p for p in to_sender.packets()
+    replies = list(to_sender.packets())
+    ack = next(p for p in replies
                if p[3] == "Y" and p[2] == brk[2] and to_sender.time_of(p[1]) >= brk_time)
     start = to_receiver.time_of(init[0]) - 10 / baud - latency_ms / 1000
     first_reply = bisect.bisect_left(to_sender.times, start)
     replied = ack[1] + 1 - (to_sender.starts[first_reply] if first_reply < len(to_sender.starts)
                             else 0)
-    return to_sender.time_of(ack[1]) - start, brk[1] + 1 - init[0], replied
+    packets = (sum(1 for p in sent if init[0] <= p[0] <= brk[0])
+               + sum(1 for p in replies if to_sender.time_of(p[0]) >= start and p[0] <= ack[0]))
+    return to_sender.time_of(ack[1]) - start, brk[1] + 1 - init[0], replied, packets
 
 
 class Cable:
@@ -243,10 +247,12 @@ CONFIGS = [  # name, run, one-way latency in ms
 STOP_AND_WAIT = {"quorvane (a) 80/1", "C-Kermit (a) 80/1"}
 
 
-def line_limit(name, size, sent, replied):
-    """The efficiency with no turnaround and no latency at all: with one window slot, packets
-    and replies take turns on the line; with a window, replies travel beside the packets."""
-    return size / (sent + replied if name in STOP_AND_WAIT else sent)
+def line_limit(name, size, sent, replied, packets):
+    """The efficiency with no turnaround and no latency at all. With one window slot, packets
+    and replies take turns on the line, each side free to start once the other's checksum has
+    arrived (the terminator that follows it overlaps); with a window, replies travel beside
+    the packets."""
+    return size / (sent + replied - packets if name in STOP_AND_WAIT else sent)
 
 
 def measure(build, baud, kind, data, run, latency_ms):
@@ -327,8 +333,8 @@ def main():
                 runs = []
                 for _ in range(args.repeat):
                     try:
-                        seconds, sent, replied = measure(build, baud, kind, data, run,
-                                                         latency_ms)
+                        seconds, sent, replied, packets = measure(build, baud, kind, data,
+                                                                  run, latency_ms)
                     except Exception as error:  # a failed run is reported, not hidden
                         print(f"{case} {name}: FAILED {error}", file=sys.stderr, flush=True)
                         continue
@@ -336,7 +342,7 @@ def main():
                     print(f"{case:14} {name:30} {size:7} bytes {seconds:8.3f} s "
                           f"efficiency {runs[-1]:.3f}  characters sent {sent} "
                           f"replied {replied}, line limit "
-                          f"{line_limit(name, size, sent, replied):.3f}", flush=True)
+                          f"{line_limit(name, size, sent, replied, packets):.3f}", flush=True)
                 if runs:
                     results[(case, name)] = statistics.median(runs)
     header = "| line | file bytes | " + " | ".join(n for n, _, _ in CONFIGS) + " |"
