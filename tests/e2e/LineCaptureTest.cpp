@@ -3,12 +3,12 @@
 // entered the cable).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdint>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "LineEnds.h"
@@ -52,8 +52,7 @@ std::array<Arrivals, 2> ReadCapture(const std::string& blob) {
 TEST(LineCapture, RecordsEachByteWhenItArrives) {
   qv::test::TempDir dir;
   const auto capture = (dir.Path() / "capture.bin").string();
-  auto cable =
-      qv::test::StartCable({"--baud", "9600", "--latency-ms", "20", "--capture", capture});
+  auto cable = qv::test::StartCable({"--baud", "9600", "--latency-ms", "20", "--capture", capture});
   const int a = qv::test::OpenEnd(cable.endA);
   const int b = qv::test::OpenEnd(cable.endB);
   const std::string toB = "\x01(pk S~* @-#Y1~ 0___-+D0123456789abcdefghijklmn\r";
