@@ -103,21 +103,39 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 // Replaces the file's content in place, so that its owner, mode and links stay as they are.
-// Errors from close count too: that is where a full disk may first show.
+// The room for the new content is taken before the old content is touched, so a full disk
+// refuses the save and leaves the file as it was instead of cut short. Errors from close count
+// too: that is where a full disk may first show on file systems that cannot reserve room.
 bool WriteFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  struct stat before {};
+  ::fstat(fd, &before);
+  const off_t size = static_cast<off_t>(bytes.size());
+  // EINVAL and EOPNOTSUPP: nothing to reserve, or no way to; the writes then go ahead as they are.
+  const int reserved = size > 0 ? ::posix_fallocate(fd, 0, size) : 0;
+  if (reserved != 0 && reserved != EINVAL && reserved != EOPNOTSUPP) {
+    struct stat after {};
+    if (::fstat(fd, &after) == 0 && after.st_size != before.st_size) {
+      (void)!::ftruncate(fd, before.st_size);
+    }
+    ::close(fd);
+    return false;
+  }
   bool ok = true;
+  off_t at = 0;
   while (ok && !bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      at += n;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
       ok = false;
     }
   }
+  ok = ok && ::ftruncate(fd, size) == 0;
   return (::close(fd) == 0) && ok;
 }
 
