@@ -75,13 +75,17 @@ void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view
                   ") Controllare correttezza percorso");
     return;
   }
-  // Written straight to the file, so nothing waits in a buffer: the close is the flush.
+  // Written straight to the file, so nothing waits in a buffer: the close is the flush. A write
+  // that fails part-way (a full disk) is cut back to where the record began, so the next record
+  // is never glued to the stump of this one.
+  const off_t start = ::lseek(fd, 0, SEEK_END);
   size_t done = 0;
   while (done < record.size()) {
     const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int saved = errno;
+      if (done > 0 && start >= 0) (void)!::ftruncate(fd, start);
       ::close(fd);
       errno = saved;
       RaiseWriteError(path);
