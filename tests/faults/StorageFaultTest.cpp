@@ -1,0 +1,110 @@
+// The disk under the data file or the configuration file fills up or turns read-only while the
+// program runs. Root writes through file modes, so the faults come from a small file system of
+// the test's own; where no test may mount one, the cases are skipped and say why (a path
+// that is a folder, the other way to refuse root a write, is in the configuration's own tests).
+#include <gtest/gtest.h>
+
+#include "../link/LinkFixture.h"
+#include "../link/ProtocolCases.h"
+#include "SmallDisk.h"
+#include "common/Errors.h"
+#include "config/IniFile.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Record(std::string_view data) {
+  int sum = 0;
+  for (const char c : data) sum += static_cast<unsigned char>(c);
+  return Frame("@1" + std::to_string(data.size())) + Frame("@3" + std::to_string(sum)) +
+         Frame("@2" + std::string(data));
+}
+
+// Sends one record; the replies so far.
+const std::string& Deliver(LinkFixture& f, std::string_view data) {
+  const size_t before = f.far.Received().size();
+  f.far.Send(Record(data));
+  f.Settle(before + 1);
+  return f.far.Received();
+}
+
+enum class Fault { Full, ReadOnly };
+
+void Inject(const SmallDisk& disk, Fault fault) {
+  if (fault == Fault::Full) disk.Fill();
+  else disk.SetReadOnly(true);
+}
+
+void Clear(const SmallDisk& disk, Fault fault) {
+  if (fault == Fault::Full) disk.Free();
+  else disk.SetReadOnly(false);
+}
+
+// Every record the terminal had an "o" for is in the data file once the disk is usable again,
+// except the one that met the fault; that one is reported, and leaves no partial bytes behind
+// for the next record to be glued to.
+TEST(StorageFault, DataFileDiskFullOrReadOnly) {
+  // Larger than the room left in the file's last page, so a full disk takes part of it.
+  const std::string big(6000, 'x');
+  const struct {
+    const char* name;
+    Fault fault;
+    std::vector<std::string> errors;     // "{file}" is the data file
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"disk full", Fault::Full, {"No space left on device ({file})"}, {}},
+      {"folder read-only", Fault::ReadOnly, {},
+       {"Errore in fase di scrittura file ({file}) Controllare correttezza percorso"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto disk = SmallDisk::Make(64 * 1024);
+    if (!disk) GTEST_SKIP() << SmallDisk::Why();
+    const std::string file = (disk->Path() / "dati.txt").string();
+    LinkFixture f(DefaultSettings(file));
+    EXPECT_EQ(Deliver(f, "primo;1\r\n"), "o");
+    Inject(*disk, c.fault);
+    EXPECT_EQ(Deliver(f, big), "oo");  // the reply goes out before the write
+    EXPECT_EQ(f.ui.errors, WithPath(c.errors, file));
+    EXPECT_EQ(f.ui.messages, WithPath(c.messages, file));
+    EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\n") << ReadFileBytes(file).size() << " bytes";
+    Clear(*disk, c.fault);
+    EXPECT_EQ(Deliver(f, "terzo;3\r\n"), "ooo");
+    EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\nterzo;3\r\n") << ReadFileBytes(file).size();
+  }
+}
+
+// A settings save that the disk refuses names the file, and the file keeps every key it had:
+// the whole configuration must survive, not only the keys written before the refusal.
+TEST(StorageFault, ConfigurationSaveRefusedKeepsTheFile) {
+  // Just under one page, so the save's longer value needs a page the full disk has not got.
+  std::string ini = "[Port Configuration]\r\nPorta=1\r\nBaudRate=9600\r\n[Device Map]\r\n";
+  for (int i = 0; ini.size() < 4000; ++i) ini += "; note " + std::to_string(i) + "\r\n";
+  ini += "[File Configuration]\r\nNomeFile=C:\\dati.txt\r\n";
+  for (const Fault fault : {Fault::Full, Fault::ReadOnly}) {
+    SCOPED_TRACE(fault == Fault::Full ? "disk full" : "read-only");
+    const auto disk = SmallDisk::Make(64 * 1024);
+    if (!disk) GTEST_SKIP() << SmallDisk::Why();
+    const auto path = disk->Path() / "quorvane.INI";
+    WriteFileBytes(path, ini);
+    Inject(*disk, fault);
+    IniFile file(path.string());
+    try {
+      file.WriteString("File Configuration", "NomeFile", std::string(200, 'd'));
+      ADD_FAILURE() << "the save was not refused";
+    } catch (const AppError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == ini) << "the configuration was damaged";
+    Clear(*disk, fault);
+    file.WriteString("Port Configuration", "Porta", "2");
+    EXPECT_EQ(file.ReadString("Port Configuration", "Porta", "ERROR"), "2");
+    EXPECT_EQ(file.ReadString("File Configuration", "NomeFile", "ERROR"), "C:\\dati.txt");
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
