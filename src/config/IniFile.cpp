@@ -51,7 +51,9 @@ std::vector<Line> SplitLines(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t nl = bytes.find('\n');
     if (nl == std::string_view::npos) {
-      lines.push_back({bytes, {}});
+      // A file cut after the CR of its last CRLF: that CR ends the line, it is not value text.
+      const size_t textEnd = bytes.back() == '\r' ? bytes.size() - 1 : bytes.size();
+      lines.push_back({bytes.substr(0, textEnd), bytes.substr(textEnd)});
       break;
     }
     const size_t textEnd = (nl > 0 && bytes[nl - 1] == '\r') ? nl - 1 : nl;
@@ -169,7 +171,7 @@ std::string ValueOf(std::string_view line, const Parsed& p) {
 // The line end new lines get: the one the file already uses, else "\n".
 std::string_view FileEol(const std::vector<Line>& lines) {
   for (const Line& line : lines) {
-    if (!line.eol.empty()) return line.eol;
+    if (line.eol.ends_with('\n')) return line.eol;
   }
   return "\n";
 }
@@ -232,9 +234,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
       out += lines[i].eol;
     }
   };
-  // Ends the output with a line end, for a last line that had none.
+  // Ends the output with a line end, for a last line that had none (or only the CR of one).
   auto closeLine = [&] {
-    if (!out.empty() && out.back() != '\n') out += eol;
+    if (!out.empty() && out.back() != '\n') out += out.back() == '\r' ? "\n" : eol;
   };
 
   const SectionSpan span = FindSection(lines, section);
