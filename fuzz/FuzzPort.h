@@ -43,6 +43,7 @@ class FuzzPort final : public EnginePort {
   void RemoveEngineHandler(EngineHandler) override {}
   int SetEngineSlot(int, void*) override { return 0; }
   int GetEngineSlot(int, void*& record) override;
+  void AwaitEngineCalls() override {}
 
   LineSettings GetLineSettings() const override { return {9600, Parity::pNone, 8, 1}; }
   bool CarrierPresent() const override { return true; }

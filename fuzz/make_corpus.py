@@ -135,6 +135,8 @@ def ini_settings():
         b"[Terminal Configuration]\nPreamble1=13\nPostamble3=-1\n[Optional Replacement]\n"
         b"Character1=65\nSubstitute1=97\n[Port Configuration]\nStopBits=2",
         b"[Port Configuration]\nBaudRate=1\n[Port Configuration]\nPorta=2\n[ Modality ]\nModo =\xe8\n",
+        # Found by the fuzzer: a file cut after the CR of its last line end.
+        b"[Port Configuration]\r\nStopBits=1\r\n[Port Confita = 1\r\nBaudRate=9600\r",
     ]
 
 
