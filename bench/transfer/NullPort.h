@@ -22,6 +22,7 @@ class NullPort final : public EnginePort {
   void AddEngineHandler(EngineHandler) override {}
   void RemoveEngineHandler(EngineHandler) override {}
   int SetEngineSlot(int, void*) override { return 0; }
+  void AwaitEngineCalls() override {}
   int GetEngineSlot(int, void*& record) override {
     record = nullptr;
     return 0;

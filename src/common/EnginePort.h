@@ -23,6 +23,9 @@
 //   Add/RemoveEngineHandler(fn)        fn is called for every dispatcher event, on the
 //                                      dispatcher thread, before the port's own events
 //   Set/GetEngineSlot(1, record)       the record found again from the dispatcher
+//   AwaitEngineCalls()                 returns once no engine handler call is running (at once
+//                                      on the dispatcher thread); the owner of a record calls
+//                                      it after removing its handler, before freeing the record
 //   GetLineSettings()                  the settings in force on the open line
 //   CarrierPresent()                   carrier-detect (modem status 0x80); true on a pty
 //   CharsWaiting() / ReadChar()        the ENGINE's own read position over received data
@@ -89,6 +92,7 @@ class EnginePort {
   virtual void RemoveEngineHandler(EngineHandler handler) = 0;
   virtual int SetEngineSlot(int slot, void* record) = 0;
   virtual int GetEngineSlot(int slot, void*& record) = 0;
+  virtual void AwaitEngineCalls() = 0;
 
   virtual LineSettings GetLineSettings() const = 0;
   virtual bool CarrierPresent() const = 0;

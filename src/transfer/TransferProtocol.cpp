@@ -43,6 +43,9 @@ TTransferProtocol::TTransferProtocol(UiLoop& ui, const Clock& clock)
 TTransferProtocol::~TTransferProtocol() {
   window_->Target = nullptr;  // late notes find nobody
   CancelTransfer();
+  // The call that finished the transfer may still be unwinding on the dispatcher thread, after
+  // its finish note already reached us; the record must outlive it.
+  if (comPort_ != nullptr && comPort_->IsOpen()) comPort_->AwaitEngineCalls();
   RemovePortCallback();
   if (KermitSelected()) KermitDone(*record_);
 }

@@ -40,6 +40,7 @@ class MemoryPort final : public EnginePort {
   void RemoveEngineHandler(EngineHandler handler) override;
   int SetEngineSlot(int slot, void* record) override;
   int GetEngineSlot(int slot, void*& record) override;
+  void AwaitEngineCalls() override {}  // handlers run on the caller's thread here
 
   LineSettings GetLineSettings() const override { return line; }
   bool CarrierPresent() const override { return carrier; }

@@ -67,6 +67,9 @@ class TComPort::Impl final : public EnginePort {
   void RemoveEngineHandler(EngineHandler handler) override { Need().RemoveHandler(handler); }
   int SetEngineSlot(int slot, void* record) override { return Need().SetSlot(slot, record); }
   int GetEngineSlot(int slot, void*& record) override { return Need().GetSlot(slot, record); }
+  void AwaitEngineCalls() override {
+    if (dispatcher_) dispatcher_->AwaitHandlers();
+  }
   LineSettings GetLineSettings() const override { return Need().Settings(); }
   bool CarrierPresent() const override { return Need().CarrierPresent(); }
   bool CharsWaiting() override { return Need().Waiting(Consumer::Engine) > 0; }

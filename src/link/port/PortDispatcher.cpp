@@ -242,6 +242,11 @@ int PortDispatcher::SetSlot(int slot, void* record) {
   return err::kOk;
 }
 
+void PortDispatcher::AwaitHandlers() {
+  if (std::this_thread::get_id() == threadId_.load()) return;
+  std::lock_guard call(callMutex_);
+}
+
 int PortDispatcher::GetSlot(int slot, void*& record) const {
   if (slot < 1 || slot > kEngineSlots) return err::kBadArgument;
   std::lock_guard lock(mutex_);
@@ -272,6 +277,8 @@ void PortDispatcher::MarkLostLocked(int code) {
 
 int PortDispatcher::WaitTimeoutLocked() const {
   int64_t timeout = -1;
+  // Triggers are held until an engine handler is there to take their fire.
+  if (handlers_.empty()) return static_cast<int>(timeout);
   auto sooner = [&](int64_t ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
   if (const auto next = triggers_.NextTimerMs())
     sooner(std::max<int64_t>(*next - clock_.NowMs(), 0));
@@ -289,18 +296,22 @@ int PortDispatcher::WaitTimeoutLocked() const {
 
 PortDispatcher::Batch PortDispatcher::CollectLocked(bool newData) {
   Batch batch;
-  if (newData && !handlers_.empty()) {
+  engineNews_ = engineNews_ || newData;
+  if (!handlers_.empty()) {
     const size_t waiting = queue_.Waiting(Consumer::Engine);
-    if (waiting >= threshold_) {
-      batch.events.push_back({kDataAvailableMsg, static_cast<uint32_t>(waiting), 0});
+    if (waiting == 0) {
+      engineNews_ = false;  // the engine has read or discarded it all meanwhile
+    } else if (engineNews_ && waiting >= threshold_) {
+      engineNews_ = false;
+      batch.events.push_back({kDataAvailableMsg, static_cast<uint32_t>(waiting), 0, {}});
     }
-  }
-  PortLevels levels;
-  levels.nowMs = clock_.NowMs();
-  if (triggers_.WatchesOutput()) levels.outputQueued = OutputQueuedLocked();
-  if (triggers_.WatchesModem()) levels.modemStatus = ModemStatusLocked();
-  for (const FiredTrigger& fired : triggers_.CollectDue(levels)) {
-    batch.events.push_back({fired.message, fired.handle, fired.measured});
+    PortLevels levels;
+    levels.nowMs = clock_.NowMs();
+    if (triggers_.WatchesOutput()) levels.outputQueued = OutputQueuedLocked();
+    if (triggers_.WatchesModem()) levels.modemStatus = ModemStatusLocked();
+    for (const FiredTrigger& fired : triggers_.CollectDue(levels)) {
+      batch.events.push_back({fired.message, fired.handle, fired.measured, fired});
+    }
   }
   if (newData && !uiNoticePending_ && queue_.Waiting(Consumer::Ui) > 0) {
     uiNoticePending_ = true;
@@ -323,10 +334,13 @@ void PortDispatcher::Deliver(const Batch& batch) {
     }
     for (EngineHandler handler : handlers) {
       {
-        // A handler removed by an earlier call of this batch is not called again.
+        // A handler removed by an earlier call of this batch is not called again, and a fire
+        // is not delivered once its trigger was armed again, disarmed or dropped meanwhile.
         std::lock_guard lock(mutex_);
         if (!HasHandlerLocked(handler)) continue;
+        if (event.trigger && !triggers_.IsCurrent(*event.trigger)) break;
       }
+      std::lock_guard call(callMutex_);
       try {
         handler(event.message, event.param, high | event.low);
       } catch (...) {

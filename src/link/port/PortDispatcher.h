@@ -26,6 +26,13 @@
 // characters, so a busy UI thread never stalls a transfer. With flow control, reading stops
 // at kFlowStopAt waiting characters and starts again at kFlowResumeAt.
 //
+// Engine events: data available and fired triggers reach the engine handlers only. While none
+// is registered, triggers stay armed and news of arrived data is kept, so that what happens
+// between a transfer's first step (on the UI thread) and the registration of its handler is
+// delivered once the handler is there. A trigger's fire is delivered only while it still
+// answers the trigger's last arming: a handler that re-arms a trigger whose earlier fire is
+// already collected in the same round gets the fire of the new arming, not the old one.
+//
 // Waits: poll on the device (POLLOUT only while output is queued) and on a wake-up event that
 // every operation from another thread signals. With nothing armed the thread sleeps without
 // a timeout. A device that hangs up or fails is no longer watched; hooks.lost reports it once.
@@ -40,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,6 +97,8 @@ class PortDispatcher {
   void RemoveHandler(EngineHandler handler);
   int SetSlot(int slot, void* record);
   int GetSlot(int slot, void*& record) const;
+  // Returns once no handler call is running; at once on the dispatcher thread itself.
+  void AwaitHandlers();
 
   const LineSettings& Settings() const { return settings_; }
   bool CarrierPresent() const;
@@ -100,6 +110,7 @@ class PortDispatcher {
     uint32_t message;
     uint32_t param;
     uint16_t low;
+    std::optional<FiredTrigger> trigger;  // the fire this event delivers, if any
   };
   struct Batch {
     std::vector<Event> events;
@@ -130,12 +141,16 @@ class PortDispatcher {
   const DispatcherHooks hooks_;
 
   mutable std::mutex mutex_;
+  // Held by the dispatcher thread for each handler call, so AwaitHandlers can wait one out.
+  // Never taken while mutex_ is held.
+  std::mutex callMutex_;
   ReceiveQueue queue_;
   std::vector<uint8_t> sendQueue_;
   TriggerTable triggers_;
   std::vector<EngineHandler> handlers_;
   void* engineSlot_ = nullptr;
   size_t threshold_ = 1;
+  bool engineNews_ = false;  // characters arrived since the engine was last told
   bool flowControl_ = false;
   bool readPaused_ = false;
   bool uiNoticePending_ = false;

@@ -13,8 +13,10 @@ namespace qv {
 int TriggerTable::Allocate(Kind kind) {
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].kind == Kind::Free) {
+      const uint32_t arming = slots_[i].arming + 1;
       slots_[i] = Trigger{};
       slots_[i].kind = kind;
+      slots_[i].arming = arming;
       return static_cast<int>(i + 1);
     }
   }
@@ -47,16 +49,21 @@ const TriggerTable::Trigger* TriggerTable::Find(TriggerHandle handle, bool timer
 }
 
 void TriggerTable::Drop(TriggerHandle handle) {
-  if (handle != 0 && handle <= slots_.size()) slots_[handle - 1] = Trigger{};
+  if (handle == 0 || handle > slots_.size()) return;
+  Trigger& t = slots_[handle - 1];
+  t = Trigger{.arming = t.arming + 1};
 }
 
-void TriggerTable::DropAll() { slots_.fill(Trigger{}); }
+void TriggerTable::DropAll() {
+  for (size_t i = 0; i < slots_.size(); ++i) Drop(static_cast<TriggerHandle>(i + 1));
+}
 
 int TriggerTable::ArmTimer(TriggerHandle handle, int32_t ticks, bool activate, int64_t nowMs) {
   Trigger* t = Find(handle, true);
   if (t == nullptr) return err::kBadTriggerHandle;
   if (ticks != 0) t->ticks = std::max(ticks, 0);
   t->armed = activate;
+  ++t->arming;
   t->expiryMs = nowMs + MsFromTicks(t->ticks);
   return err::kOk;
 }
@@ -76,6 +83,7 @@ int TriggerTable::ArmStatus(TriggerHandle handle, uint32_t value, bool activate,
   t->value = value;
   t->baseline = modemStatus & value;
   t->armed = activate;
+  ++t->arming;
   return err::kOk;
 }
 
@@ -112,10 +120,15 @@ std::vector<FiredTrigger> TriggerTable::CollectDue(const PortLevels& levels) {
       t.armed = false;
       fired.push_back({static_cast<TriggerHandle>(i + 1),
                        t.kind == Kind::Timer ? kTimerTriggerMsg : kStatusTriggerMsg,
-                       static_cast<uint16_t>(measured)});
+                       static_cast<uint16_t>(measured), t.arming});
     }
   }
   return fired;
+}
+
+bool TriggerTable::IsCurrent(const FiredTrigger& fired) const {
+  return fired.handle != 0 && fired.handle <= slots_.size() &&
+         slots_[fired.handle - 1].arming == fired.arming;
 }
 
 std::optional<int64_t> TriggerTable::NextTimerMs() const {

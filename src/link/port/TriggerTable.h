@@ -11,6 +11,8 @@
 //                                     remembers the masked lines of `modem`; -5003 if bad
 //   CollectDue(levels)                the armed triggers that are due now, disarmed; timers
 //                                     first, in handle order
+//   IsCurrent(fired)                  the trigger has not been armed, disarmed or dropped
+//                                     since it fired: its fire still answers the last arming
 //   NextTimerMs()                     the earliest expiry of an armed timer, if any
 //   WatchesOutput() / WatchesModem()  an output / modem-status trigger is armed
 //
@@ -34,6 +36,7 @@ struct FiredTrigger {
   TriggerHandle handle = 0;
   uint32_t message = 0;   // kTimerTriggerMsg or kStatusTriggerMsg
   uint16_t measured = 0;  // a status trigger's measured value; 0 for a timer
+  uint32_t arming = 0;    // which arming of the trigger fired
 };
 
 class TriggerTable {
@@ -48,6 +51,7 @@ class TriggerTable {
   int TimerRemaining(TriggerHandle handle, int64_t nowMs, int32_t& ticksLeft) const;
   int ArmStatus(TriggerHandle handle, uint32_t value, bool activate, uint32_t modemStatus);
   std::vector<FiredTrigger> CollectDue(const PortLevels& levels);
+  bool IsCurrent(const FiredTrigger& fired) const;
   std::optional<int64_t> NextTimerMs() const;
   bool WatchesOutput() const;
   bool WatchesModem() const;
@@ -61,6 +65,7 @@ class TriggerTable {
     int64_t expiryMs = 0;   // timer
     uint32_t value = 0;     // status: mask, free space or queued count
     uint32_t baseline = 0;  // modem status: masked lines at arming
+    uint32_t arming = 0;    // counts every change of the slot: allocation, arming, dropping
   };
 
   int Allocate(Kind kind);
