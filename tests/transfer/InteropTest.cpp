@@ -2,6 +2,7 @@
 // cable, through the real serial port: every file must arrive byte for byte with code 0.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -85,8 +86,16 @@ class SendRun {
     PeerProcess peer(argv, ownLine ? link_.FarFd() : -1, rx_.Path().string());
     std::this_thread::sleep_for(ownLine ? 50ms : 300ms);  // let the peer set up its line
     proto_.SetFileMask(out_.Path().string() + "/*.*");
+    const auto start = std::chrono::steady_clock::now();
     proto_.StartSending();
     EXPECT_TRUE(ui_.RunUntil([this] { return finished_; }, 120s)) << "transfer did not finish";
+    // Each transfer's duration goes into the test report (--gtest_output=xml), where a stall
+    // shows as a transfer that took as long as the 2 s transmit time-out or more.
+    static int transfers = 0;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    ::testing::Test::RecordProperty("transfer" + std::to_string(++transfers) + "_ms",
+                                    std::to_string(took.count()));
     peerStatus_ = peer.Wait(10000);
     return code_;
   }
