@@ -8,10 +8,10 @@
 //
 // Prints "finish code N" and exits 0 when the transfer finished with code 0.
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 
-#include "common/Errors.h"
 #include "common/StdUiLoop.h"
 #include "link/FileUpload.h"
 #include "link/port/ComPort.h"
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
   try {
     return Send(options);
-  } catch (const qv::ECommException& e) {
+  } catch (const std::exception& e) {  // a port that would not open, a folder not there
     std::cerr << "qv-kermit-send: " << e.what() << "\n";
     return 1;
   }
