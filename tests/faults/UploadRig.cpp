@@ -70,11 +70,12 @@ bool UploadRig::SendEot() {
   const size_t shown = ui.statusWindow.size();
   qvtools::WriteAll(terminal_, "\x04", qvtools::Deadline::In(2s));
   loop.RunUntil([&] { return ui.statusWindow.size() > shown; }, 5s);
-  // The Send-Init may follow the "?" at once; the sender sends it again if it is eaten here.
-  const std::string reply = ReadFor(terminal_, 1, 2s);
   const bool started = ui.statusWindow.size() > shown && ui.statusWindow.back();
-  EXPECT_TRUE(reply.starts_with('?') && started) << "reply \"" << reply << "\", started " << started;
-  return reply.starts_with('?') && started;
+  // The Send-Init may follow the "?" at once; the sender sends it again if it is eaten here.
+  const std::string reply =
+      PumpRead([](const std::string& got) { return got.find('?') != std::string::npos; });
+  EXPECT_NE(reply.find('?'), std::string::npos) << "reply \"" << reply << "\"";
+  return started;
 }
 
 void UploadRig::StartReceiver() {
@@ -126,6 +127,7 @@ std::string UploadRig::PumpRead(const std::function<bool(const std::string&)>& e
 char UploadRig::SendRecord(const std::string& text) {
   int sum = 0;
   for (const char c : text) sum += static_cast<unsigned char>(c);
+  qvtools::ReadAvailable(terminal_);  // what came before is no reply to this record
   qvtools::WriteAll(terminal_,
                     Frame("@1" + std::to_string(text.size())) + Frame("@3" + std::to_string(sum)) +
                         Frame("@2" + text),
