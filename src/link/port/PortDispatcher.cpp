@@ -341,11 +341,15 @@ void PortDispatcher::Deliver(const Batch& batch) {
         if (event.trigger && !triggers_.IsCurrent(*event.trigger)) break;
       }
       std::lock_guard call(callMutex_);
+      std::exception_ptr failure;
       try {
         handler(event.message, event.param, high | event.low);
       } catch (...) {
-        hooks_.failure(std::current_exception());
+        failure = std::current_exception();
       }
+      // Handed on only after the catch has let go of the exception, so the thread that takes
+      // it over holds the last reference and frees it there.
+      if (failure) hooks_.failure(std::move(failure));
     }
   }
   if (batch.notifyUi) hooks_.dataForUi();
