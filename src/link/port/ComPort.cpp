@@ -180,7 +180,8 @@ void TComPort::Impl::PostLost(int code) {
 // A failure inside an engine handler is raised again on the UI thread, where the loop that
 // runs posted work shows it in the standard error box.
 void TComPort::Impl::PostFailure(std::exception_ptr failure) {
-  ui_.Post([failure] { std::rethrow_exception(failure); });
+  // Moved, not copied, so no reference stays behind on the dispatcher thread.
+  ui_.Post([failure = std::move(failure)] { std::rethrow_exception(failure); });
 }
 
 void TComPort::Impl::NotifyCallbacks(int event) {
