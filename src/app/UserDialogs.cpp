@@ -15,7 +15,14 @@ bool UserDialogs::Confirm(QWidget* parent, const QString& text) {
 }
 
 void UserDialogs::Fail(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, kAppTitle, text);
+  if (!failure_) {
+    failure_ = new QMessageBox(QMessageBox::Critical, kAppTitle, text, QMessageBox::Ok, parent);
+    failure_->setAttribute(Qt::WA_DeleteOnClose);
+    failure_->setWindowModality(Qt::NonModal);
+  }
+  failure_->setText(text);
+  failure_->show();
+  failure_->raise();
 }
 
 void UserDialogs::RunModal(QDialog& dialog) { dialog.exec(); }
