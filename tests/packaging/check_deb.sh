@@ -31,4 +31,26 @@ desktop-file-validate "$root/usr/share/applications/quorvane.desktop"
 desktop-file-validate "$root/usr/share/quorvane/autostart/quorvane.desktop"
 grep -q 'TAG+="uaccess"' "$root/usr/share/quorvane/udev/60-quorvane-serial.rules"
 grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' "$root/usr/share/quorvane/udev/60-quorvane-serial.rules"
-echo "package contents OK"
+
+# The installed program's folder is not the user's to write, so its configuration lives under
+# $XDG_CONFIG_HOME. Run it as an unprivileged user (root may write anywhere) and watch which INI
+# it reads.
+chmod -R a+rX "$root"
+home=$(mktemp -d)
+trap 'rm -rf "$root" "$home"' EXIT
+mkdir -p "$home/cfg" "$home/run"
+chmod 700 "$home/run"
+chown -R 65534:65534 "$home"
+chmod 755 "$home"
+set +e
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/cfg" XDG_RUNTIME_DIR="$home/run" \
+    QT_QPA_PLATFORM=offscreen \
+    timeout 5 strace -f -qq -e trace=openat -o "$home/trace" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$root/usr/bin/quorvane"
+set -e
+if ! grep -q "\"$home/cfg/quorvane/quorvane.INI\"" "$home/trace"; then
+  echo "the installed program did not read $home/cfg/quorvane/quorvane.INI:"
+  grep -i '\.ini' "$home/trace" || echo "(no INI opened)"
+  exit 1
+fi
+echo "package contents OK; the installed program reads its INI from XDG_CONFIG_HOME"
