@@ -17,11 +17,10 @@ on end B the way a real one behaves:
     pulled at the terminal's end): the script stops writing, closes its end, waits, reopens it,
     and sends the interrupted record again from the start.
 The program runs on an Xvfb server of its own, because the line's noise can reach it in a way that
-asks for an operator: a length field damaged into something that is not a number raises the
-standard error box, and while a box is open the program holds back further port events (that is
-the specified behaviour). When the terminal gets no reply twice in a row, the script plays the
-operator and presses Return on the program's visible windows (xdotool); every such press that
-brought the replies back is counted as "error boxes closed".
+shows an operator something: a length field damaged into something that is not a number raises
+the standard error box (it does not wait to be closed). When the terminal gets no reply twice in
+a row, the script plays the operator and presses Return on the program's visible windows
+(xdotool); every such press that brought the replies back is counted as "error boxes closed".
 A disconnect is made at the terminal's end, not by restarting qv-linesim: the program has no
 command line and no automatic reconnect, so a device taken away from under it stays closed
 until a user presses "Connetti"; that fault has its own test (tests/faults).
