@@ -116,41 +116,40 @@ int KermitSetTurnDelay(TransferRecord& r, uint32_t delay) {
   return 0;
 }
 
-int KermitSetTimeout(TransferRecord& r, uint8_t seconds) {
+namespace {
+
+// The setters of one own parameter that takes any byte.
+int SetOwnByte(TransferRecord& r, uint8_t KermitParams::*field, uint8_t value) {
   if (int code = KermitOnly(r)) return code;
-  r.Kermit.OwnParams.TimeoutSecs = seconds;
+  r.Kermit.OwnParams.*field = value;
   return 0;
+}
+
+}  // namespace
+
+int KermitSetTimeout(TransferRecord& r, uint8_t seconds) {
+  return SetOwnByte(r, &KermitParams::TimeoutSecs, seconds);
 }
 
 int KermitSetPadding(TransferRecord& r, uint8_t padChar, uint8_t padCount) {
-  if (int code = KermitOnly(r)) return code;
-  r.Kermit.OwnParams.PadChar = padChar;
-  r.Kermit.OwnParams.PadCount = padCount;
-  return 0;
+  if (int code = SetOwnByte(r, &KermitParams::PadChar, padChar)) return code;
+  return SetOwnByte(r, &KermitParams::PadCount, padCount);
 }
 
 int KermitSetTerminator(TransferRecord& r, uint8_t c) {
-  if (int code = KermitOnly(r)) return code;
-  r.Kermit.OwnParams.Terminator = c;
-  return 0;
+  return SetOwnByte(r, &KermitParams::Terminator, c);
 }
 
 int KermitSetCtlPrefix(TransferRecord& r, uint8_t c) {
-  if (int code = KermitOnly(r)) return code;
-  r.Kermit.OwnParams.CtlPrefix = c;
-  return 0;
+  return SetOwnByte(r, &KermitParams::CtlPrefix, c);
 }
 
 int KermitSetHibitPrefix(TransferRecord& r, uint8_t c) {
-  if (int code = KermitOnly(r)) return code;
-  r.Kermit.OwnParams.HibitPrefix = c;
-  return 0;
+  return SetOwnByte(r, &KermitParams::HibitPrefix, c);
 }
 
 int KermitSetRepeatPrefix(TransferRecord& r, uint8_t c) {
-  if (int code = KermitOnly(r)) return code;
-  r.Kermit.OwnParams.RepeatPrefix = c;
-  return 0;
+  return SetOwnByte(r, &KermitParams::RepeatPrefix, c);
 }
 
 int KermitSetCheckType(TransferRecord& r, uint8_t checkType) {
