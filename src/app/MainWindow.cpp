@@ -71,6 +71,9 @@ QPlainTextEdit* LogPane(const QString& name, QWidget* parent) {
   auto* pane = new QPlainTextEdit(parent);
   pane->setObjectName(name);
   pane->setReadOnly(true);
+  // A log runs for days: with an undo history every line written and every block trimmed
+  // would stay in memory for good.
+  pane->setUndoRedoEnabled(false);
   pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   return pane;
 }

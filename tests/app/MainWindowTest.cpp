@@ -229,6 +229,9 @@ TEST_F(MainWindowTest, TrimKeepsTheNewestNineOfAPaneBeyondAThousandLines) {
   EXPECT_TRUE(status.front().endsWith(" riga 993"));
   EXPECT_TRUE(status.back().endsWith(" riga 1001"));
   EXPECT_EQ(w.MemoDati()->document()->blockCount(), 1000);
+  // Neither the lines written nor the ones trimmed may linger as undo steps.
+  EXPECT_EQ(w.MemoStato()->document()->availableUndoSteps(), 0);
+  EXPECT_EQ(w.MemoDati()->document()->availableUndoSteps(), 0);
   EXPECT_TRUE(w.TimerTrim().isActive());
   EXPECT_EQ(w.TimerTrim().interval(), 30000);
 }
