@@ -291,7 +291,14 @@ int PortDispatcher::WaitTimeoutLocked() const {
     }
   }
   if (!lost_ && triggers_.WatchesModem() && device_->HasModemLines()) sooner(kModemPollMs);
+  if (uiNewsHeld_ && !uiNoticePending_) {
+    sooner(std::max<int64_t>(uiNoticeNotBeforeMs_ - clock_.NowMs(), 0));
+  }
   return static_cast<int>(std::min<int64_t>(timeout, INT32_MAX));
+}
+
+bool PortDispatcher::UiNoticeDueLocked(int64_t nowMs) const {
+  return !uiNoticePending_ && (handlers_.empty() || nowMs >= uiNoticeNotBeforeMs_);
 }
 
 PortDispatcher::Batch PortDispatcher::CollectLocked(bool newData) {
@@ -313,8 +320,12 @@ PortDispatcher::Batch PortDispatcher::CollectLocked(bool newData) {
       batch.events.push_back({fired.message, fired.handle, fired.measured, fired});
     }
   }
-  if (newData && !uiNoticePending_ && queue_.Waiting(Consumer::Ui) > 0) {
+  if (newData && !uiNoticePending_ && queue_.Waiting(Consumer::Ui) > 0) uiNewsHeld_ = true;
+  const int64_t now = clock_.NowMs();
+  if (uiNewsHeld_ && UiNoticeDueLocked(now)) {
+    uiNewsHeld_ = false;
     uiNoticePending_ = true;
+    uiNoticeNotBeforeMs_ = now + kTickMs;
     batch.notifyUi = true;
   }
   if (lost_ && !lostReported_) {

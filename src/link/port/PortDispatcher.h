@@ -33,6 +33,11 @@
 // answers the trigger's last arming: a handler that re-arms a trigger whose earlier fire is
 // already collected in the same round gets the fire of the new arming, not the old one.
 //
+// UI notices: the UI side hears of new characters at once while no engine runs. While one
+// does, the UI only watches the protocol's traffic go by, so it hears of it once a tick at most:
+// a wake-up of the UI thread for every reply would cost more than the packet itself. News
+// still held when the last handler goes is posted straight away.
+//
 // Waits: poll on the device (POLLOUT only while output is queued) and on a wake-up event that
 // every operation from another thread signals. With nothing armed the thread sleeps without
 // a timeout. A device that hangs up or fails is no longer watched; hooks.lost reports it once.
@@ -120,6 +125,7 @@ class PortDispatcher {
 
   void Run();
   Batch CollectLocked(bool newData);
+  bool UiNoticeDueLocked(int64_t nowMs) const;
   void Deliver(const Batch& batch);
   int WaitTimeoutLocked() const;
   bool ReadLocked(std::vector<uint8_t>& buffer);
@@ -153,7 +159,9 @@ class PortDispatcher {
   bool engineNews_ = false;  // characters arrived since the engine was last told
   bool flowControl_ = false;
   bool readPaused_ = false;
-  bool uiNoticePending_ = false;
+  bool uiNoticePending_ = false;  // posted, and the UI side has not started on it yet
+  bool uiNewsHeld_ = false;       // arrivals the UI side has yet to hear of
+  int64_t uiNoticeNotBeforeMs_ = 0;
   bool stopping_ = false;
   bool lost_ = false;
   bool lostReported_ = false;

@@ -159,6 +159,50 @@ TEST_F(DispatcherTest, TheEngineAndTheUiEachSeeEveryCharacterEngineFirst) {
   EXPECT_GT(data.front().param, 0u);
 }
 
+TEST_F(DispatcherTest, WhileAnEngineRunsTheUiHearsOfArrivalsOnceATick) {
+  int notices = 0;
+  port.SetOnTriggerAvail([&](uint16_t) {
+    ++notices;
+    ReadAllForUi();
+  });
+  pty.Write("a");
+  ASSERT_TRUE(WaitFor([&] { return notices == 1; })) << "the first news goes out at once";
+
+  pty.Write("b");
+  ASSERT_TRUE(WaitFor([&] { return record.Received() == "ab"; }));
+  RunBriefly();
+  EXPECT_EQ(notices, 1) << "the engine hears at once; the UI not before the tick is over";
+  AdvanceTicks(1);
+  ASSERT_TRUE(WaitFor([&] { return uiReceived == "ab"; }));
+  EXPECT_EQ(notices, 2);
+
+  // The transfer ends: what the UI has not heard of yet is posted then, and from now on every
+  // arrival is news at once.
+  pty.Write("c");
+  ASSERT_TRUE(WaitFor([&] { return record.Received() == "abc"; }));
+  engine.RemoveEngineHandler(RecordingEngineHandler);
+  ASSERT_TRUE(WaitFor([&] { return uiReceived == "abc"; }));
+  pty.Write("d");
+  ASSERT_TRUE(WaitFor([&] { return uiReceived == "abcd"; }));
+  EXPECT_EQ(notices, 4);
+}
+
+TEST_F(DispatcherTest, HeldUiNewsGoesOutOnARealClockWithoutBeingPoked) {
+  TComPort realPort(loop, SteadyClock::Instance());
+  PtyPair otherPty;
+  realPort.SetDevicePathResolver([&](uint16_t) { return otherPty.SlavePath(); });
+  realPort.SetOpen(true);
+  realPort.Engine().AddEngineHandler(RecordingEngineHandler);
+  std::string seen;
+  realPort.SetOnTriggerAvail([&](uint16_t) {
+    while (realPort.CharsWaitingForUi() > 0) seen.push_back(static_cast<char>(realPort.ReadChar()));
+  });
+  otherPty.Write("x");
+  ASSERT_TRUE(WaitFor([&] { return seen == "x"; }));
+  otherPty.Write("y");
+  ASSERT_TRUE(WaitFor([&] { return seen == "xy"; }));
+}
+
 TEST_F(DispatcherTest, DiscardsOfOneConsumerLeaveTheOtherAlone) {
   engine.RemoveEngineHandler(RecordingEngineHandler);
   pty.Write("xyz");
