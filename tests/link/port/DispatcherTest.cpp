@@ -74,15 +74,22 @@ TEST_F(DispatcherTest, ReArmingWithZeroTicksUsesTheTicksGivenLastTime) {
   EXPECT_THAT(record.Calls(kTimerTriggerMsg), IsEmpty());
 }
 
+// A port on the product's clock, with the recording engine handler: its dispatcher must end
+// its own waits when something falls due, without a clock that pokes it.
+struct RealClockPort {
+  explicit RealClockPort(StdUiLoop& loop) : port(loop, SteadyClock::Instance()) {
+    port.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
+    port.SetOpen(true);
+    port.Engine().AddEngineHandler(RecordingEngineHandler);
+  }
+  PtyPair pty;
+  TComPort port;
+};
+
 TEST_F(DispatcherTest, TimersFireOnARealClockWithoutBeingPoked) {
-  // The product's clock: the dispatcher's own wait must end when the timer falls due.
-  TComPort realPort(loop, SteadyClock::Instance());
-  PtyPair otherPty;
-  realPort.SetDevicePathResolver([&](uint16_t) { return otherPty.SlavePath(); });
-  realPort.SetOpen(true);
-  realPort.Engine().AddEngineHandler(RecordingEngineHandler);
-  const TriggerHandle timer = realPort.Engine().NewTimerTrigger();
-  realPort.Engine().ArmTimerTrigger(timer, 1, true);
+  RealClockPort real(loop);
+  const TriggerHandle timer = real.port.Engine().NewTimerTrigger();
+  real.port.Engine().ArmTimerTrigger(timer, 1, true);
   ASSERT_TRUE(WaitFor([&] { return !record.Calls(kTimerTriggerMsg).empty(); }));
 }
 
@@ -188,18 +195,15 @@ TEST_F(DispatcherTest, WhileAnEngineRunsTheUiHearsOfArrivalsOnceATick) {
 }
 
 TEST_F(DispatcherTest, HeldUiNewsGoesOutOnARealClockWithoutBeingPoked) {
-  TComPort realPort(loop, SteadyClock::Instance());
-  PtyPair otherPty;
-  realPort.SetDevicePathResolver([&](uint16_t) { return otherPty.SlavePath(); });
-  realPort.SetOpen(true);
-  realPort.Engine().AddEngineHandler(RecordingEngineHandler);
+  RealClockPort real(loop);
   std::string seen;
-  realPort.SetOnTriggerAvail([&](uint16_t) {
-    while (realPort.CharsWaitingForUi() > 0) seen.push_back(static_cast<char>(realPort.ReadChar()));
+  real.port.SetOnTriggerAvail([&](uint16_t) {
+    while (real.port.CharsWaitingForUi() > 0)
+      seen.push_back(static_cast<char>(real.port.ReadChar()));
   });
-  otherPty.Write("x");
+  real.pty.Write("x");
   ASSERT_TRUE(WaitFor([&] { return seen == "x"; }));
-  otherPty.Write("y");
+  real.pty.Write("y");
   ASSERT_TRUE(WaitFor([&] { return seen == "xy"; }));
 }
 
