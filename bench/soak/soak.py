@@ -268,10 +268,13 @@ class Soak:
                 ok = self.upload()
                 self.say(f"upload {self.uploads}: {'ok' if ok else 'FAILED'}")
                 next_upload = time.monotonic() + self.rng.uniform(0.5, 1.5) * a.upload_every
-            elif now >= next_disconnect:
-                self.disconnect(seq)
-                next_disconnect = now + self.rng.uniform(0.5, 1.5) * a.disconnect_every
             else:
+                if now >= next_disconnect:
+                    # Cut off mid-message. Once back, the terminal sends that record again before
+                    # anything else: an EOT straight after a message cut short would be taken as
+                    # part of that message, and no upload would start.
+                    self.disconnect(seq)
+                    next_disconnect = now + self.rng.uniform(0.5, 1.5) * a.disconnect_every
                 self.record(seq)
                 seq += 1
                 self.records = seq
