@@ -291,18 +291,13 @@ int PortDispatcher::WaitTimeoutLocked() const {
     }
   }
   if (!lost_ && triggers_.WatchesModem() && device_->HasModemLines()) sooner(kModemPollMs);
-  if (uiNewsHeld_ && !uiNoticePending_) {
-    sooner(std::max<int64_t>(uiNoticeNotBeforeMs_ - clock_.NowMs(), 0));
-  }
+  if (uiNewsHeld_) sooner(std::max<int64_t>(uiNoticeNotBeforeMs_ - clock_.NowMs(), 0));
   return static_cast<int>(std::min<int64_t>(timeout, INT32_MAX));
-}
-
-bool PortDispatcher::UiNoticeDueLocked(int64_t nowMs) const {
-  return !uiNoticePending_ && (handlers_.empty() || nowMs >= uiNoticeNotBeforeMs_);
 }
 
 PortDispatcher::Batch PortDispatcher::CollectLocked(bool newData) {
   Batch batch;
+  const int64_t now = clock_.NowMs();
   engineNews_ = engineNews_ || newData;
   if (!handlers_.empty()) {
     const size_t waiting = queue_.Waiting(Consumer::Engine);
@@ -313,7 +308,7 @@ PortDispatcher::Batch PortDispatcher::CollectLocked(bool newData) {
       batch.events.push_back({kDataAvailableMsg, static_cast<uint32_t>(waiting), 0, {}});
     }
     PortLevels levels;
-    levels.nowMs = clock_.NowMs();
+    levels.nowMs = now;
     if (triggers_.WatchesOutput()) levels.outputQueued = OutputQueuedLocked();
     if (triggers_.WatchesModem()) levels.modemStatus = ModemStatusLocked();
     for (const FiredTrigger& fired : triggers_.CollectDue(levels)) {
@@ -321,8 +316,7 @@ PortDispatcher::Batch PortDispatcher::CollectLocked(bool newData) {
     }
   }
   if (newData && !uiNoticePending_ && queue_.Waiting(Consumer::Ui) > 0) uiNewsHeld_ = true;
-  const int64_t now = clock_.NowMs();
-  if (uiNewsHeld_ && UiNoticeDueLocked(now)) {
+  if (uiNewsHeld_ && (handlers_.empty() || now >= uiNoticeNotBeforeMs_)) {
     uiNewsHeld_ = false;
     uiNoticePending_ = true;
     uiNoticeNotBeforeMs_ = now + kTickMs;

@@ -125,7 +125,6 @@ class PortDispatcher {
 
   void Run();
   Batch CollectLocked(bool newData);
-  bool UiNoticeDueLocked(int64_t nowMs) const;
   void Deliver(const Batch& batch);
   int WaitTimeoutLocked() const;
   bool ReadLocked(std::vector<uint8_t>& buffer);
@@ -160,7 +159,7 @@ class PortDispatcher {
   bool flowControl_ = false;
   bool readPaused_ = false;
   bool uiNoticePending_ = false;  // posted, and the UI side has not started on it yet
-  bool uiNewsHeld_ = false;       // arrivals the UI side has yet to hear of
+  bool uiNewsHeld_ = false;       // arrivals the UI side has yet to hear of; never while pending
   int64_t uiNoticeNotBeforeMs_ = 0;
   bool stopping_ = false;
   bool lost_ = false;
