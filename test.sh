@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the suite as built for
-# release, again under AddressSanitizer+UBSan and under ThreadSanitizer, and a short pass of
-# every fuzz target. Exits non-zero on any failure; the release suite's CTest summary is the
-# last thing it prints.
+# Installs what is missing, builds everything and runs every test, stage by stage: the suite as
+# built for release (and the Debian package), again under AddressSanitizer+UBSan and under
+# ThreadSanitizer, and a short pass of every fuzz target. A failed stage does not stop the
+# others. Each stage's output goes to a log inside its build folder and is printed only when the
+# stage fails. The last line gives the overall result; the exit status is non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -12,47 +13,75 @@ qv_install_packages "${QV_BUILD_PACKAGES[@]}" "${QV_TEST_PACKAGES[@]}"
 source scripts/xvfb.sh
 qv_start_xvfb
 
-failed=0
-# run_suite PRESET [ctest args...]: builds the preset and runs its tests, output to a log.
-run_suite() {
-  local preset=$1
-  shift
-  echo "== $preset: build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  echo "== $preset: tests"
-  local log="build-$preset.ctest.log"
-  if ctest --preset "$preset" -j2 "$@" >"$log" 2>&1; then
-    grep -E '^[0-9]+% tests passed' "$log" | tail -n 1
+failed_stages=()
+release_summary="no release summary"
+
+# run_stage NAME LOG COMMAND...: runs one stage in a subshell that stops at its first error,
+# with its output in LOG. A failure prints the log and is counted in the result line.
+run_stage() {
+  local name=$1 log=$2
+  shift 2
+  echo "== $name"
+  mkdir -p "$(dirname "$log")"
+  local start=$SECONDS rc
+  set +e
+  ( set -e; "$@" ) >"$log" 2>&1
+  rc=$?
+  set -e
+  if [ "$rc" -eq 0 ]; then
+    echo "   passed in $((SECONDS - start)) s (log: $log)"
   else
     cat "$log"
-    failed=1
+    echo "== $name FAILED (exit $rc, log: $log)"
+    failed_stages+=("$name")
   fi
+}
+
+# ctest_summary LOG: the "N% tests passed ..." line of a CTest log.
+ctest_summary() {
+  grep -E '^[0-9]+% tests passed' "$1" | tail -n 1 || true
+}
+
+# suite PRESET [ctest args...]: builds the preset and runs its tests.
+suite() {
+  local preset=$1
+  shift
+  qv_configure "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j2 "$@"
+}
+
+# The package is made before the tests, which unpack and check it.
+release() {
+  qv_configure default
+  cmake --build --preset default
+  (cd build && cpack -G DEB >/dev/null)
+  ctest --preset default -j2
+}
+
+fuzz() {
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON \
+        -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
+        $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
+  cmake --build build-fuzz -j2 --target qv_fuzz
+  fuzz/smoke.sh build-fuzz 20
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-run_suite asan -E 'packaging'
-# Qt's own libraries are not built for ThreadSanitizer, so their internal locking looks like
-# races to it; the widget suites run under ASan and in the release build instead.
-run_suite tsan -E 'packaging|Screenshots|MainWindowTest|SettingsDialogTest|AboutBox|TransferStatusWindow|E2e|Fault'
 
-echo "== fuzz: short pass of every target"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON \
-      -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j2 --target qv_fuzz
-fuzz/smoke.sh build-fuzz 20 || failed=1
+run_stage release build/test-release.log release
+release_summary=$(ctest_summary build/test-release.log)
+run_stage asan build-asan/test-asan.log suite asan
+# The TSan build leaves out the window suites (see tests/CMakeLists.txt); these runs of the whole
+# program drive Qt as well.
+run_stage tsan build-tsan/test-tsan.log suite tsan -E 'E2e|Fault'
+run_stage fuzz build-fuzz/test-fuzz.log fuzz
 
-echo "== release build"
-cmake --preset default >/dev/null
-cmake --build --preset default
-(cd build && cpack -G DEB >/dev/null)
-set +e
-ctest --preset default -j2 > build/ctest.log 2>&1
-status=$?
-set -e
-grep -v -E '^[0-9]+% tests passed' build/ctest.log
-[ "$failed" -eq 0 ] || echo "A sanitizer or fuzz pass above failed."
-grep -E '^[0-9]+% tests passed' build/ctest.log | tail -n 1
-[ "$status" -eq 0 ] && [ "$failed" -eq 0 ]
+if [ ${#failed_stages[@]} -eq 0 ]; then
+  echo "test.sh: PASSED (release: ${release_summary:-no summary}; every stage passed)"
+else
+  echo "test.sh: FAILED in: ${failed_stages[*]} (release: ${release_summary:-no summary})"
+  exit 1
+fi

@@ -15,9 +15,23 @@ qv_install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building Quorvane needs.
-QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-                   libx11-dev libxtst-dev)
-# What the tests and benchmarks need on top: test frameworks, the real peers, an X server.
-QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev libbenchmark-dev gkermit ckermit xvfb xauth
+# qv_configure PRESET [cmake args...]: configures a preset, through the compiler cache when there
+# is one (repeat builds then cost little; the cache lives in ~/.cache/ccache unless CCACHE_DIR
+# says otherwise).
+qv_configure() {
+  local preset=$1
+  shift
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake --preset "$preset" "${launcher[@]}" "$@" >/dev/null
+}
+
+# What building and running Quorvane needs (qt6-translations-l10n: Qt's own buttons in Italian).
+QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev libgl-dev
+                   libx11-dev libxtst-dev qt6-translations-l10n)
+# What the tests need on top: the test framework, the real peers, an X server, the fuzzing
+# compiler.
+QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ckermit xvfb xauth
                   x11-xkb-utils xkb-data clang libclang-rt-14-dev)
+# What the benchmarks need on top of the tests' packages.
+QV_BENCH_PACKAGES=(libbenchmark-dev)

@@ -23,14 +23,14 @@ bool IsOwnPrivateFolder(const std::string& path) {
 
 }  // namespace
 
-std::string InstanceLock::DefaultPath() {
+std::string InstanceLock::DefaultPath(const std::string& tmpRoot) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     struct stat info {};
     if (stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) {
       return std::string(runtime) + "/" + kLockName;
     }
   }
-  const std::string folder = "/tmp/quorvane-" + std::to_string(getuid());
+  const std::string folder = tmpRoot + "/quorvane-" + std::to_string(getuid());
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   if (!IsOwnPrivateFolder(folder)) return {};
   return folder + "/" + kLockName;

@@ -5,6 +5,8 @@
 //
 //   InstanceLock::DefaultPath()   $XDG_RUNTIME_DIR/Quorvane Mutex.lock, or, without a usable
 //                                 runtime folder, /tmp/quorvane-<uid>/Quorvane Mutex.lock
+//                                 (tests name another folder than /tmp, so that a Quorvane
+//                                 running beside them does not hold their lock)
 //   InstanceLock(path)            tries to take the lock at once, never waits
 //   State()                       what the attempt found (below)
 //
@@ -19,7 +21,7 @@ enum class InstanceState { kFirst, kAlreadyRunning, kUnchecked };
 
 class InstanceLock {
  public:
-  static std::string DefaultPath();
+  static std::string DefaultPath(const std::string& tmpRoot = "/tmp");
 
   explicit InstanceLock(const std::string& path);
   ~InstanceLock();

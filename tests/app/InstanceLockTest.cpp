@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,14 +76,30 @@ TEST_F(RuntimeDir, LockLivesInTheUsersRuntimeFolder) {
 }
 
 TEST_F(RuntimeDir, WithoutARuntimeFolderThePrivateTmpFolderIsUsed) {
-  const std::string expected = "/tmp/quorvane-" + std::to_string(getuid()) + "/Quorvane Mutex.lock";
+  // A folder of the test's own stands for /tmp: a Quorvane running beside the test holds the
+  // real lock.
+  test::TempDir tmp;
+  const std::string folder = tmp.File("quorvane-" + std::to_string(getuid()));
+  const std::string expected = folder + "/Quorvane Mutex.lock";
   for (const char* runtime : {"", "/nonexistent-runtime-folder"}) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
-    EXPECT_EQ(InstanceLock::DefaultPath(), expected) << runtime;
+    EXPECT_EQ(InstanceLock::DefaultPath(tmp.Path()), expected) << runtime;
   }
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(InstanceLock::DefaultPath(), expected);
+  EXPECT_EQ(InstanceLock::DefaultPath(tmp.Path()), expected);
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(InstanceLock(expected).State(), InstanceState::kFirst);
+}
+
+TEST_F(RuntimeDir, AFolderOfSomebodyElseOrOpenToOthersIsNotUsed) {
+  unsetenv("XDG_RUNTIME_DIR");
+  test::TempDir tmp;
+  const std::string folder = tmp.File("quorvane-" + std::to_string(getuid()));
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  EXPECT_EQ(InstanceLock::DefaultPath(tmp.Path()), "");
 }
 
 }  // namespace

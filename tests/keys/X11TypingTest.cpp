@@ -81,7 +81,8 @@ TEST_P(X11TypingTest, ReceivedTextEqualsTypedTextAcrossLayoutSwitches) {
   EXPECT_EQ(TypeAndReceive(kText), kText) << "back on us after " << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, X11TypingTest, ::testing::Values("us", "de", "fr"));
+INSTANTIATE_TEST_SUITE_P(Layouts, X11TypingTest, ::testing::Values("us", "de", "fr"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace qv
