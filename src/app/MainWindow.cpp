@@ -301,6 +301,10 @@ void TFMain::RestoreFromTray() {
   FormShow();
 }
 
+void TFMain::BringForward() {
+  Guarded([this] { RestoreFromTray(); });
+}
+
 void TFMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;

@@ -10,6 +10,7 @@
 //   SendToTray()            "Chiudi ad Icona": the tray hint on, the window into the tray (or,
 //                           without a tray, minimised to the task bar)
 //   RestoreFromTray()       normal state, shown, in front, icon removed, FormShow again
+//   BringForward()          RestoreFromTray for a second start of the program, guarded
 //   TrimLogs()              one TimerTrim tick
 //   Link()                  the terminal side (port, receiver, upload)
 //   the named controls      for tests and screenshots
@@ -75,6 +76,7 @@ class TFMain final : public QMainWindow, public UiServices {
   void FormShow();
   void SendToTray();
   void RestoreFromTray();
+  void BringForward();
   void TrimLogs();
 
   TerminalLink& Link() { return *link_; }

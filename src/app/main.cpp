@@ -2,25 +2,54 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <clocale>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/InstanceLock.h"
 #include "app/MainWindow.h"
 #include "app/QtUiLoop.h"
+#include "app/StartChecks.h"
 #include "app/StopSignals.h"
 #include "app/UserDialogs.h"
+#include "app/WindowCall.h"
+#include "common/BuildInfo.h"
 #include "common/Clock.h"
 #include "config/AppSettings.h"
 #include "config/ConfigPath.h"
 #include "keys/FileVersion.h"
 #include "keys/SystemKeyboard.h"
 
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace qv;
+  if (const auto answer = app::CommandLineAnswer({argv + 1, argv + argc}, build::kFileVersion)) {
+    std::cout << *answer;
+    return 0;
+  }
   app::HoldStopSignals();
-  // Before anything else: a second copy ends silently, without a window or a port access.
-  const app::InstanceLock instance(app::InstanceLock::DefaultPath());
-  if (instance.State() == app::InstanceState::kAlreadyRunning) return 0;
+  // Before anything else: a second copy brings the first one's window forward and ends,
+  // without a window or a port access of its own.
+  const std::string lockPath = app::InstanceLock::DefaultPath();
+  const app::InstanceLock instance(lockPath);
+  const std::string callPath = app::WindowCallPath(lockPath);
+  if (instance.State() == app::InstanceState::kAlreadyRunning) {
+    app::CallRunningWindow(callPath);
+    return 0;
+  }
+  std::optional<std::string> noDisplay = app::DisplayProblem(Variable);
+  if (!noDisplay) noDisplay = app::UnreachableX11Display(Variable);
+  if (noDisplay) {
+    std::cerr << *noDisplay << "\n";
+    return 1;
+  }
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(app::kAppTitle);
@@ -46,7 +75,8 @@ int main(int argc, char** argv) {
   setup.clock = &SteadyClock::Instance();
   setup.keyboard = keyboard.api.get();
   setup.keyboardError = keyboard.error;
-  setup.fileVersion = [] { return FileVersionString(ExecutablePath()); };
+  // The running image, even after an upgrade replaced the file on disk.
+  setup.fileVersion = [] { return FileVersionString("/proc/self/exe"); };
   setup.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   // A close may come before the main loop runs (a stop request while the start's message box
   // is up): exit() ends the box's loop, and the flag keeps the main loop from starting.
@@ -60,6 +90,7 @@ int main(int argc, char** argv) {
   window = &mainWindow;
   // The end of the session closes the window like any close: the port is closed on the way.
   const app::StopSignals stopSignals([&mainWindow] { mainWindow.close(); });
+  const app::WindowCallListener windowCall(callPath, [&mainWindow] { mainWindow.BringForward(); });
   mainWindow.Start();
   const int result = closed ? 0 : QApplication::exec();
   window = nullptr;

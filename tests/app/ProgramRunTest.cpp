@@ -1,5 +1,6 @@
 // The real program, started as a user or the desktop session would start and stop it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -49,6 +50,52 @@ class Program {
     pid_t pid = -1;
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
     return pid;
+  }
+
+  // Runs the program to its end with `args` and no display of any kind (nor a named Qt
+  // platform); its exit status and what it printed on stdout and stderr together.
+  std::pair<int, std::string> RunWithoutDisplay(std::vector<std::string> args) const {
+    std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir_.File("run")};
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("QT_QPA_PLATFORM=") &&
+          !entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=")) {
+        env.emplace_back(entry);
+      }
+    }
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string exe = exe_;
+    std::vector<char*> argv{exe.data()};
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string output = dir_.File("output");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-1, ""};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text.str()};
+  }
+
+  // Waits until the running program listens for a second start's call.
+  bool WindowCallListens() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    struct stat info {};
+    while (stat(dir_.File("run/Quorvane Window").c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // Whether `pid` holds an flock on the lock file, as the kernel lists it.
@@ -105,6 +152,8 @@ TEST(SingleInstance, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoStaleLock) {
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitForLock(program, first));
 
+  // The second start calls the first one's window forward through its socket, then ends.
+  EXPECT_TRUE(program.WindowCallListens());
   const pid_t second = program.Start();
   ASSERT_GT(second, 0);
   EXPECT_EQ(WaitForExit(second, 10s), 0);
@@ -116,6 +165,25 @@ TEST(SingleInstance, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoStaleLock) {
   EXPECT_TRUE(WaitForLock(program, third));
   EXPECT_EQ(WaitForExit(third, 0ms), -1);
   Kill(third);
+}
+
+TEST(NoDisplay, OneLineSaysWhatIsMissingAndTheStartFails) {
+  Program program;
+  const auto [status, output] = program.RunWithoutDisplay({});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output,
+            "quorvane: no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are not set); start "
+            "it inside a desktop session\n");
+}
+
+TEST(NoDisplay, VersionAndHelpPrintAndSucceed) {
+  Program program;
+  const auto [versionStatus, version] = program.RunWithoutDisplay({"--version"});
+  EXPECT_EQ(versionStatus, 0);
+  EXPECT_TRUE(version.starts_with("quorvane 1.")) << version;
+  const auto [helpStatus, help] = program.RunWithoutDisplay({"--help"});
+  EXPECT_EQ(helpStatus, 0);
+  EXPECT_TRUE(help.starts_with("Usage: quorvane")) << help;
 }
 
 TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {
