@@ -22,6 +22,7 @@
 #include "common/Cp1252.h"
 #include "common/StatusLine.h"
 #include "config/AppSettings.h"
+#include "config/ConfigPath.h"
 #include "config/IniFile.h"
 #include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
@@ -263,6 +264,8 @@ void TFMain::Start() {
 
 void TFMain::FormShow() {
   LoadSettings(settings_, setup_.executablePath);
+  MakeDefaultFolders(setup_.executablePath, SystemConfigEnvironment(), settings_.NomeFile,
+                     settings_.NomeCartella);
   if (settings_.PortSettingsMissing) {
     MessageBox("Controllare i parametri di configurazione della seriale");
   } else if (!link_->PortaSeriale().Open()) {

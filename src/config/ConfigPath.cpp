@@ -76,8 +76,54 @@ ConfigEnvironment SystemConfigEnvironment() {
   };
 }
 
-std::string DefaultDataFile(std::string_view executablePath) {
-  return ReplaceExtension(executablePath, ".Txt");
+namespace {
+
+// Where the defaults live: beside the program when its folder is writable (a portable copy),
+// else the per-user data folder; empty when there is no per-user folder either.
+std::string DefaultsFolder(std::string_view executablePath, const ConfigEnvironment& env) {
+  const std::string folder = FolderOf(executablePath);
+  if (env.writable(folder.empty() ? std::string(".") : folder)) return {};
+  return UserDataFolder(env);
+}
+
+}  // namespace
+
+std::string UserDataFolder(const ConfigEnvironment& env) {
+  std::string base;
+  if (auto dataHome = AbsoluteVariable(env, "XDG_DATA_HOME")) {
+    base = *dataHome;
+  } else if (auto home = AbsoluteVariable(env, "HOME")) {
+    base = *home + "/.local/share";
+  } else {
+    return {};
+  }
+  if (base.back() != '/') base += '/';
+  return base + "quorvane/";
+}
+
+std::string DefaultDataFile(std::string_view executablePath, const ConfigEnvironment& env) {
+  const std::string userFolder = DefaultsFolder(executablePath, env);
+  // Without a home, beside the program, where the first write reports the refusal.
+  if (userFolder.empty()) return ReplaceExtension(executablePath, ".Txt");
+  return userFolder + "quorvane.Txt";
+}
+
+std::string DefaultUploadFolder(std::string_view executablePath, const ConfigEnvironment& env) {
+  const std::string userFolder = DefaultsFolder(executablePath, env);
+  return (userFolder.empty() ? FolderOf(executablePath) : userFolder) + "upload/";
+}
+
+void MakeDefaultFolders(std::string_view executablePath, const ConfigEnvironment& env,
+                        std::string_view dataFile, std::string_view uploadFolder) {
+  std::error_code ignored;
+  if (dataFile == DefaultDataFile(executablePath, env)) {
+    if (const std::string folder = FolderOf(dataFile); !folder.empty()) {
+      std::filesystem::create_directories(folder, ignored);
+    }
+  }
+  if (uploadFolder == DefaultUploadFolder(executablePath, env)) {
+    std::filesystem::create_directories(std::string(uploadFolder), ignored);
+  }
 }
 
 std::string FolderOf(std::string_view path) {

@@ -8,7 +8,18 @@
 //   ChooseConfigPath(exe, env)       the file every load reads and every save writes: beside the
 //                                    program when its folder is writable, else the per-user one
 //   SystemConfigEnvironment()        the real environment variables and access(2) check
-//   DefaultDataFile(exe)             ReplaceExtension(exe, ".Txt")
+//   DefaultDataFile(exe, env)        the data file when the INI names none: ReplaceExtension(
+//                                    exe, ".Txt") beside a writable program, else quorvane.Txt
+//                                    in the per-user data folder
+//   DefaultUploadFolder(exe, env)    the upload folder when the INI names none: "upload/" beside
+//                                    a writable program, else in the per-user data folder. Never
+//                                    the program's own folder, which holds the program and its
+//                                    INI: the terminal must not receive those
+//   UserDataFolder(env)              $XDG_DATA_HOME/quorvane/ or ~/.local/share/quorvane/;
+//                                    empty without an absolute XDG_DATA_HOME or HOME
+//   MakeDefaultFolders(paths)        creates the folders of the defaults in use (on first use
+//                                    they do not exist yet); quietly leaves what it cannot make
+//                                    to the write that follows, which reports it
 //   FolderOf(path)                   the folder part of `path`, up to and including its last "/"
 //                                    (empty when there is none)
 // Paths are the OS's bytes. Thread: any.
@@ -32,7 +43,11 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 std::string ConfigPathForExecutable(std::string_view executablePath);
 std::string ChooseConfigPath(std::string_view executablePath, const ConfigEnvironment& env);
 ConfigEnvironment SystemConfigEnvironment();
-std::string DefaultDataFile(std::string_view executablePath);
+std::string DefaultDataFile(std::string_view executablePath, const ConfigEnvironment& env);
+std::string DefaultUploadFolder(std::string_view executablePath, const ConfigEnvironment& env);
+std::string UserDataFolder(const ConfigEnvironment& env);
+void MakeDefaultFolders(std::string_view executablePath, const ConfigEnvironment& env,
+                        std::string_view dataFile, std::string_view uploadFolder);
 std::string FolderOf(std::string_view path);
 
 }  // namespace qv

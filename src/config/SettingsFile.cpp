@@ -21,7 +21,7 @@ using Field = std::variant<uint16_t AppSettings::*, int16_t AppSettings::*, int3
                            std::string AppSettings::*>;
 
 // Default of a text key; the two paths depend on where the executable is.
-enum class TextDefault { Empty, DataFile, ExecutableFolder };
+enum class TextDefault { Empty, DataFile, UploadFolder };
 
 // How the settings dialog takes part in a key's load and save.
 enum class DialogRole {
@@ -65,7 +65,7 @@ const std::array<SettingKey, 29> kKeys{{
     {kPort, "StopBits", &S::StopBits, 2, 2, T::Empty, R::Record, {}},
     {kPort, "ControlloFlusso", &S::ControlloFlusso, 0, 0, T::Empty, R::Option, C::GpFlusso},
     {kFile, "NomeFile", &S::NomeFile, 0, 0, T::DataFile, R::Edit, C::EdNomeFile},
-    {kFile, "NomeCartella", &S::NomeCartella, 0, 0, T::ExecutableFolder, R::Edit,
+    {kFile, "NomeCartella", &S::NomeCartella, 0, 0, T::UploadFolder, R::Edit,
      C::EdNomeCartella},
     {kFile, "Overwrite", &S::Overwrite, 0, 0, T::Empty, R::Check, C::CkSovrascrivi},
     {kModality, "Modo", &S::Modo, 0, 0, T::Empty, R::Option, C::GpModalita},
@@ -119,14 +119,15 @@ int32_t NumberField(const AppSettings& s, const SettingKey& k) {
       k.field);
 }
 
-std::string DefaultText(const SettingKey& k, const std::string& executablePath) {
+std::string DefaultText(const SettingKey& k, const std::string& executablePath,
+                        const ConfigEnvironment& environment) {
   switch (k.textDefault) {
     case TextDefault::Empty:
       return {};
     case TextDefault::DataFile:
-      return DefaultDataFile(executablePath);
-    case TextDefault::ExecutableFolder:
-      return FolderOf(executablePath);
+      return DefaultDataFile(executablePath, environment);
+    case TextDefault::UploadFolder:
+      return DefaultUploadFolder(executablePath, environment);
   }
   return {};
 }
@@ -142,7 +143,7 @@ void Load(AppSettings& s, const std::string& executablePath, const ConfigEnviron
     if (absent && k.field == Field(&S::Porta)) s.PortSettingsMissing = true;
 
     if (IsText(k)) {
-      const std::string value = absent ? DefaultText(k, executablePath) : text;
+      const std::string value = absent ? DefaultText(k, executablePath, environment) : text;
       if (controls && k.role == DialogRole::Option) {
         controls->SelectOption(*k.control, value);
       } else {

@@ -38,7 +38,6 @@ TEST(ConfigPath, IniBesideTheExecutable) {
     EXPECT_EQ(ConfigPathForExecutable(c.exe), c.ini);
     EXPECT_EQ(FolderOf(c.exe), c.folder);
   }
-  EXPECT_EQ(DefaultDataFile("/opt/qv/quorvane.exe"), "/opt/qv/quorvane.Txt");
 }
 
 TEST(ConfigPath, ExecutablePathIsThisProgram) {
@@ -123,6 +122,51 @@ TEST(ConfigPath, UserFolderWhenTheProgramFolderIsNotWritable) {
   }
 }
 
+// An installed program must never offer its own folder: an upload would send the program and
+// its INI to the terminal, and a data file could not be written there.
+TEST(ConfigPath, DefaultsForAbsentKeysAreNeverTheProgramsFolder) {
+  const std::map<std::string, std::string> home{{"HOME", "/home/ada"}};
+  struct DefaultsCase {
+    const char* name;
+    const char* exe;
+    std::map<std::string, std::string> variables;
+    std::vector<std::string> writable;
+    const char* dataFile;
+    const char* uploadFolder;
+  };
+  const DefaultsCase cases[] = {
+      {"portable copy", "/opt/qv/quorvane.exe", home, {"/opt/qv/"}, "/opt/qv/quorvane.Txt",
+       "/opt/qv/upload/"},
+      {"installed, HOME only", "/usr/bin/quorvane", home, {},
+       "/home/ada/.local/share/quorvane/quorvane.Txt", "/home/ada/.local/share/quorvane/upload/"},
+      {"installed, XDG_DATA_HOME wins", "/usr/bin/quorvane",
+       {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "/data/"}}, {}, "/data/quorvane/quorvane.Txt",
+       "/data/quorvane/upload/"},
+      {"relative XDG_DATA_HOME ignored", "/usr/bin/quorvane",
+       {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "data"}}, {},
+       "/home/ada/.local/share/quorvane/quorvane.Txt", "/home/ada/.local/share/quorvane/upload/"},
+      {"no usable home", "/usr/bin/quorvane", {}, {}, "/usr/bin/quorvane.Txt", "/usr/bin/upload/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env{c.variables, c.writable, {}};
+    EXPECT_EQ(DefaultDataFile(c.exe, env.Get()), c.dataFile);
+    EXPECT_EQ(DefaultUploadFolder(c.exe, env.Get()), c.uploadFolder);
+  }
+}
+
+TEST(ConfigPath, TheDefaultFoldersAreMadeOnFirstUseOnly) {
+  TempDir dir;
+  FakeEnvironment env{{{"XDG_DATA_HOME", dir.File("data")}}, {}, {}};
+  const std::string exe = "/usr/bin/quorvane";
+  MakeDefaultFolders(exe, env.Get(), "/elsewhere/named.Txt", dir.File("named/"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("data")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("named")));
+  MakeDefaultFolders(exe, env.Get(), DefaultDataFile(exe, env.Get()),
+                     DefaultUploadFolder(exe, env.Get()));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("data/quorvane/upload")));
+}
+
 TEST(ConfigPath, SystemWritabilityFollowsAccess) {
   TempDir dir;
   const ConfigEnvironment env = SystemConfigEnvironment();
@@ -157,7 +201,7 @@ TEST(ConfigPath, InstalledProgramKeepsItsSettingsInTheUserFolder) {
   EchoControls controls;
   LoadDialogSettings(s, exe, controls, env.Get());
   EXPECT_EQ(s.ConfigFilePath, userIni);
-  EXPECT_EQ(env.asked, std::vector<std::string>{dir.File("bin/")});
+  for (const std::string& folder : env.asked) EXPECT_EQ(folder, dir.File("bin/"));
   // The data file's default stays beside the program.
   EXPECT_EQ(s.NomeFile, dir.File("bin/quorvane.Txt"));
   s.Porta = 4;

@@ -102,7 +102,8 @@ TEST_F(SettingsDialogTest, OpensWithTheDefaultsWhenThereIsNoFile) {
   EXPECT_EQ(Find<QSpinBox>("SpRitardoOgni")->value(), 2500);
   for (const char* field : kCharacterFields) EXPECT_EQ(Find<QSpinBox>(field)->value(), -1) << field;
   EXPECT_EQ(Find<QLineEdit>("EdNomeFile")->text().toStdString(), dir.File("quorvane.Txt"));
-  EXPECT_EQ(Find<QLineEdit>("EdNomeCartella")->text().toStdString(), dir.Path().string() + "/");
+  EXPECT_EQ(Find<QLineEdit>("EdNomeCartella")->text().toStdString(),
+            dir.Path().string() + "/upload/");
   EXPECT_EQ(Find<QLabel>("lbDispositivo")->text(), "Dispositivo: /dev/ttyS9");
   EXPECT_EQ(Find<QRadioButton>("RbModoVo61")->toolTip(),
             "Conversione in tastiera della stringa dati ricevuta dal lettore in RS232C");
@@ -275,7 +276,7 @@ TEST_F(SettingsDialogTest, ChoosersStartInTheEditsFolder) {
       {"Selezionare una Cartella", "/srv/old/"},
       {"Selezionare una Cartella", "/srv/out/"}};
   EXPECT_EQ(dialog->asked, asked);
-  EXPECT_EQ(settings.NomeCartella, dir.Path().string() + "/") << "stored only by a save";
+  EXPECT_EQ(settings.NomeCartella, dir.Path().string() + "/upload/") << "stored only by a save";
 }
 
 TEST_F(SettingsDialogTest, ConversionErrorStopsTheOpening) {
