@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QWindowStateChangeEvent>
+#include <filesystem>
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
@@ -266,13 +267,19 @@ void TFMain::FormShow() {
   LoadSettings(settings_, setup_.executablePath);
   MakeDefaultFolders(setup_.executablePath, SystemConfigEnvironment(), settings_.NomeFile,
                      settings_.NomeCartella);
+  if (!std::filesystem::exists(settings_.ConfigFilePath)) {
+    // A first start: say where the settings dialog will write, as the folder may not be the
+    // program's own.
+    LogStatus(" Nessun file di configurazione: Gestione -> Configurazione lo crea in " +
+              Utf8ToCp1252(settings_.ConfigFilePath));
+  }
   if (settings_.PortSettingsMissing) {
-    MessageBox("Controllare i parametri di configurazione della seriale");
+    Notify("Controllare i parametri di configurazione della seriale");
   } else if (!link_->PortaSeriale().Open()) {
     link_->OpenConnection();
   }
   if (settings_.NomeFile.empty()) {
-    MessageBox(
+    Notify(
         "Definire nella maschera di configurazione il percorso ed il nome del file "
         "memorizzazione letture");
   }
@@ -385,6 +392,11 @@ void TFMain::ClearLogs() {
 }
 
 void TFMain::MessageBox(std::string_view text) { dialogs_.Inform(this, FromCp1252(text)); }
+
+void TFMain::Notify(std::string_view text) {
+  LogStatus(" " + std::string(text));
+  MessageBox(text);
+}
 
 void TFMain::ShowError(std::string_view message) {
   dialogs_.Fail(this, FromCp1252(message) + QLatin1Char('.'));

@@ -112,6 +112,7 @@ class TFMain final : public QMainWindow, public UiServices {
   void AboutClick();
   void BtUscitaClick();
   void IntoTray();
+  void Notify(std::string_view text);  // a status line and the notice box with the same text
 
   AppSettings& settings_;
   MainWindowSetup setup_;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/Cp1252.h"
+
 namespace qv {
 namespace {
 
@@ -105,7 +107,8 @@ std::string InvalidIntegerMessage(std::string_view text) {
 }
 
 std::string WriteRefusedMessage(std::string_view path) {
-  return "Unable to write to " + std::string(path);
+  // The path is the system's UTF-8; the message is shown as the product's cp1252 texts are.
+  return "Unable to write to " + Utf8ToCp1252(path);
 }
 
 }  // namespace qv

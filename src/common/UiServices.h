@@ -5,7 +5,9 @@
 //   LogStatus(text)          one status-log line: time prefix (StatusLine.h) + text
 //   LogData(text)            one data-log line
 //   ClearLogs()              empties both logs (each connection attempt starts them afresh)
-//   MessageBox(text)         OK box under the application title; returns when it is closed
+//   MessageBox(text)         the notice box under the application title. It does not wait (a
+//                            box nobody closes must not stop the line) and shows the latest
+//                            text, so the caller writes the event to the status log as well
 //   ShowError(message)       the standard error box: message + "." under the application title
 //   AsciiViewTicked()        state of "Visualizza il valore ASCII ..." (show control codes)
 //   ShowTransferStatus(bool) shows or hides the transfer status window

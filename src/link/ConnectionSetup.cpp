@@ -51,7 +51,7 @@ std::string_view ParityWord(uint16_t code) {
 }
 
 void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
-                    const std::filesystem::path& devRoot) {
+                    const std::filesystem::path& devRoot, const std::filesystem::path& sysRoot) {
   if (port.Open()) port.SetOpen(false);
   port.SetComNumber(s.Porta);
   port.SetBaud(s.BaudRate);
@@ -66,8 +66,11 @@ void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
   } catch (const ECommException& e) {
     ui.MessageBox(std::string("Errore Apertura Porta Seriale, Controllare parametri. Errore = ") +
                   e.what());
-    ui.LogStatus(" Errore Apertura Seriale " + LineText(port, s));
-    if (const auto hint = OpenFailureHint(e.ErrorCode(), port.DevicePath(), devRoot)) {
+    // The box has no room for the device; the status line names it, and keeps the error
+    // once a later box has replaced this one.
+    ui.LogStatus(" Errore Apertura Seriale " + LineText(port, s) + " (" + port.DevicePath() +
+                 ": " + e.what() + ")");
+    if (const auto hint = OpenFailureHint(e.ErrorCode(), port.DevicePath(), devRoot, sysRoot)) {
       ui.LogStatus(*hint);
     }
     return;

@@ -2,18 +2,20 @@
 // Opening and closing the port to the terminal with the settings' line parameters, reported in
 // the status log (and, on failure, in a message box).
 //
-//   OpenConnection(port, settings, ui, devRoot)   closes an open port, sets the line, empties
+//   OpenConnection(port, settings, ui, devRoot, sysRoot)
+//                                                 closes an open port, sets the line, empties
 //                                                 both logs, waits 1000 ms, opens, logs the
-//                                                 outcome and applies the flow control
+//                                                 outcome (a failure with the device and the
+//                                                 error) and applies the flow control
 //   CloseConnection(port, settings, ui)           closes an open port and logs it; else nothing
 //   ReportPortLost(settings, ui, code)            the status line for a device that went away
 //                                                 while open (the port has closed itself)
 //   ParityWord(code)                              "NONE", "EVEN", "MARK", "ODD", "SPACE", or ""
 //
 // Callers that need the outcome look at port.Open() afterwards. A refused open (ECommException)
-// is reported here; any other failure propagates to the event's error box. On a missing device
-// or a refused one, one more status line says what to look at: the serial devices that do
-// exist under `devRoot`, or the permissions that open the device to the user.
+// is reported here; any other failure propagates to the event's error box. On a missing device,
+// a refused one or one that is no serial port, one more status line says what to look at
+// (SerialDeviceHints.h; `devRoot` and `sysRoot` are /dev and /sys but in tests).
 // Thread: UI thread (the 1000 ms wait blocks it).
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +29,8 @@ class TComPort;
 
 std::string_view ParityWord(uint16_t code);
 void OpenConnection(TComPort& port, const AppSettings& settings, UiServices& ui,
-                    const std::filesystem::path& devRoot = "/dev");
+                    const std::filesystem::path& devRoot = "/dev",
+                    const std::filesystem::path& sysRoot = "/sys");
 void CloseConnection(TComPort& port, const AppSettings& settings, UiServices& ui);
 void ReportPortLost(const AppSettings& settings, UiServices& ui, int code);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/UiServices.h"
@@ -71,8 +72,10 @@ void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view
   const int mode = settings.Overwrite == 0 ? O_APPEND : O_TRUNC;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
   if (fd < 0) {
-    ui.MessageBox("Errore in fase di scrittura file (" + path +
-                  ") Controllare correttezza percorso");
+    const std::string text = "Errore in fase di scrittura file (" + Utf8ToCp1252(path) +
+                             ") Controllare correttezza percorso";
+    ui.LogStatus(" " + text);
+    ui.MessageBox(text);
     return;
   }
   // Written straight to the file, so nothing waits in a buffer: the close is the flush. A write

@@ -1,6 +1,8 @@
 #include "link/SerialDeviceHints.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <system_error>
 
 #include "common/ErrorCodes.h"
@@ -18,22 +20,38 @@ void AddMatching(const std::filesystem::path& folder, std::string_view prefix,
   }
 }
 
+// The ttyS<n> nodes under devRoot behind which the kernel found a UART: its sysfs "type" is the
+// UART model, 0 when there is none.
+void AddFixedUarts(const std::filesystem::path& devRoot, const std::filesystem::path& sysRoot,
+                   std::vector<std::string>& out) {
+  std::vector<std::string> nodes;
+  AddMatching(devRoot, "ttyS", nodes);
+  for (const std::string& node : nodes) {
+    std::ifstream type(sysRoot / "class" / "tty" / std::filesystem::path(node).filename() / "type");
+    int model = 0;
+    if (type >> model && model != 0) out.push_back(node);
+  }
+}
+
 }  // namespace
 
-std::vector<std::string> ListSerialDevices(const std::filesystem::path& devRoot) {
+std::vector<std::string> ListSerialDevices(const std::filesystem::path& devRoot,
+                                           const std::filesystem::path& sysRoot) {
   std::vector<std::string> found;
   AddMatching(devRoot / "serial" / "by-id", "", found);
   AddMatching(devRoot, "ttyUSB", found);
   AddMatching(devRoot, "ttyACM", found);
+  AddFixedUarts(devRoot, sysRoot, found);
   std::sort(found.begin(), found.end());
   return found;
 }
 
 std::optional<std::string> OpenFailureHint(int code, std::string_view device,
-                                           const std::filesystem::path& devRoot) {
+                                           const std::filesystem::path& devRoot,
+                                           const std::filesystem::path& sysRoot) {
   const std::string name(device);
   if (code == err::kFileNotFound) {
-    const auto devices = ListSerialDevices(devRoot);
+    const auto devices = ListSerialDevices(devRoot, sysRoot);
     if (devices.empty()) return " " + name + " non esiste e non c'\xE8 nessun dispositivo seriale";
     std::string list;
     for (const auto& d : devices) list += (list.empty() ? "" : ", ") + d;
@@ -44,6 +62,11 @@ std::optional<std::string> OpenFailureHint(int code, std::string_view device,
            " \xE8 in uso da un altro programma oppure non accessibile all'utente: aggiungere "
            "l'utente al gruppo dialout (vale dal prossimo accesso) o installare la regola udev "
            "fornita con il programma";
+  }
+  if (code == OsErrorCode(ENOTTY)) {
+    return " " + name +
+           " non \xE8 una porta seriale: correggere la porta o la sua voce in [Device Map] "
+           "nel file di configurazione";
   }
   return std::nullopt;
 }

@@ -151,7 +151,15 @@ TEST_F(MainWindowTest, StartWithoutConfigurationAsksForPortSettingsAndDoesNotCon
   Window().Start();
   EXPECT_EQ(dialogs_.informed, std::vector<QString>{kSerialMessage});
   EXPECT_FALSE(PortOpen());
-  EXPECT_TRUE(Window().MemoStato()->toPlainText().isEmpty());
+  // The box does not wait, so the status log keeps both what is missing and where the
+  // settings dialog will write.
+  const QStringList lines = Window().MemoStato()->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith(" Nessun file di configurazione: Gestione -> Configurazione lo "
+                                "crea in " +
+                                QString::fromStdString(dir_.File("quorvane.INI"))))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(" " + kSerialMessage)) << lines[1].toStdString();
   EXPECT_TRUE(Window().isMinimized());
 }
 
@@ -288,8 +296,9 @@ TEST_F(MainWindowTest, SettingsDialogReconnectsOnceWhenSavedAndNeverWhenNot) {
 TEST_F(MainWindowTest, StatusWindowFollowsATransferAndItsCancelEndsIt) {
   std::filesystem::create_directory(dir_.Path() / "invio");
   dir_.Write("invio/alpha.txt", std::string(2000, 'a'));
-  WriteIni(PortIni(dir_.File("letture.txt")) +
-           "[File Configuration]\nNomeCartella=" + dir_.File("invio/") + "\n");
+  std::string ini = PortIni(dir_.File("letture.txt"));
+  ini.insert(ini.find("[Modality]"), "NomeCartella=" + dir_.File("invio/") + "\n");
+  WriteIni(ini);
   Window().Start();
   ASSERT_TRUE(PortOpen());
   pty_.Drain();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QSet>
 
 #include "QtApp.h"
 #include "app/UserDialogs.h"
@@ -36,6 +39,78 @@ TEST(UserDialogs, ErrorBoxDoesNotWaitAndShowsTheLatestFailure) {
   dialogs.Fail(nullptr, "next.");
   ASSERT_EQ(OpenBoxes().size(), 1);
   OpenBoxes()[0]->close();
+}
+
+// "No files to send" and the data file's failure come while the line runs: like the error box,
+// the notice box must not hold the line, and a burst shows the latest text in one box.
+TEST(UserDialogs, NoticeBoxDoesNotWaitAndShowsTheLatestNotice) {
+  test::QtApp();
+  UserDialogs dialogs;
+  dialogs.Inform(nullptr, "Nessun file da inviare");  // returns at once
+  dialogs.Inform(nullptr, "Errore in fase di scrittura file");
+  const auto boxes = OpenBoxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0]->text(), "Errore in fase di scrittura file");
+  EXPECT_EQ(boxes[0]->icon(), QMessageBox::Information);
+  // An error meanwhile has a box of its own.
+  dialogs.Fail(nullptr, "failure.");
+  EXPECT_EQ(OpenBoxes().size(), 2);
+  for (QMessageBox* box : OpenBoxes()) box->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Records, for the whole application, which widgets a modal window blocks, as Qt tells them:
+// a blocked box takes no click until the modal window closes.
+class BlockWatch final : public QObject {
+ public:
+  BlockWatch() { QCoreApplication::instance()->installEventFilter(this); }
+  ~BlockWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) blocked.insert(target);
+    if (event->type() == QEvent::WindowUnblocked) blocked.remove(target);
+    return false;
+  }
+  QSet<QObject*> blocked;
+};
+
+// The settings dialog and the About box are modal: a box raised under them must still take
+// its OK at once, whether it is new or was already on screen.
+TEST(UserDialogs, ABoxRaisedWhileAModalDialogIsOpenCanBeClosedAtOnce) {
+  test::QtApp();
+  QWidget mainWindow;
+  mainWindow.show();
+  UserDialogs dialogs;
+  BlockWatch watch;
+  dialogs.Fail(&mainWindow, "before.");  // on screen when the dialog opens
+
+  QDialog settings(&mainWindow);
+  settings.setWindowModality(Qt::ApplicationModal);
+  settings.show();  // what exec() shows, without its own loop
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeModalWidget(), &settings);
+  for (const bool error : {true, false}) {
+    SCOPED_TRACE(error ? "error box" : "notice box");
+    if (error) {
+      dialogs.Fail(&mainWindow, "during.");
+    } else {
+      dialogs.Inform(&mainWindow, "during");
+    }
+    QMessageBox* box = nullptr;
+    for (QMessageBox* open : OpenBoxes()) {
+      if (open->text().startsWith("during")) box = open;
+    }
+    ASSERT_NE(box, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watch.blocked.contains(box));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->parentWidget(), &settings);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(box->isVisible());
+  }
+  settings.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(OpenBoxes().isEmpty());
 }
 
 }  // namespace

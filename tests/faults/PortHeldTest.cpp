@@ -45,7 +45,8 @@ TEST(PortHeld, SecondProgramHoldsThePortThenLetsGo) {
                                  "Errore Apertura Porta Seriale, Controllare parametri. Errore = "
                                  "File access denied"});
     ASSERT_FALSE(f.ui.status.empty());
-    EXPECT_EQ(f.ui.status.front(), " Errore Apertura Seriale Com1, 9600, NONE, 8, 1");
+    EXPECT_EQ(f.ui.status.front(), " Errore Apertura Seriale Com1, 9600, NONE, 8, 1 (" +
+                                       std::string(device) + ": File access denied)");
     // An end of transmission cannot reach a closed port; an upload asked for now opens first,
     // fails the same way, and sends nothing.
     f.link->SendFilesToTerminal();

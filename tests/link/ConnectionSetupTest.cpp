@@ -62,15 +62,13 @@ TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
   }
 }
 
-// The failure line carries the parity word; an unknown parity code leaves the port's own.
-TEST(ConnectionSetup, FailureLineNamesTheLine) {
+// The failure line carries the parity word, the device and the error; an unknown parity code
+// leaves the port's own.
+TEST(ConnectionSetup, FailureLineNamesTheLineAndTheDevice) {
   const std::pair<uint16_t, const char*> rows[] = {
-      {0, " Errore Apertura Seriale Com9, 9600, NONE, 8, 1"},
-      {1, " Errore Apertura Seriale Com9, 9600, EVEN, 8, 1"},
-      {2, " Errore Apertura Seriale Com9, 9600, MARK, 8, 1"},
-      {3, " Errore Apertura Seriale Com9, 9600, ODD, 8, 1"},
-      {4, " Errore Apertura Seriale Com9, 9600, SPACE, 8, 1"},
-      {7, " Errore Apertura Seriale Com9, 9600, , 8, 1"},
+      {0, "Com9, 9600, NONE, 8, 1"}, {1, "Com9, 9600, EVEN, 8, 1"},
+      {2, "Com9, 9600, MARK, 8, 1"}, {3, "Com9, 9600, ODD, 8, 1"},
+      {4, "Com9, 9600, SPACE, 8, 1"}, {7, "Com9, 9600, , 8, 1"},
   };
   TempDir noDevices;
   for (const auto& [parity, line] : rows) {
@@ -79,37 +77,67 @@ TEST(ConnectionSetup, FailureLineNamesTheLine) {
     s.port.SetDevicePathResolver([](uint16_t) { return std::string("/nonexistent/ttyS8"); });
     s.settings.Porta = 9;
     s.settings.Parity = parity;
-    OpenConnection(s.port, s.settings, s.ui, noDevices.Path());
+    OpenConnection(s.port, s.settings, s.ui, noDevices.Path(), noDevices.Path());
     EXPECT_FALSE(s.port.Open());
     EXPECT_EQ(s.ui.status,
               (std::vector<std::string>{
-                  line, " /nonexistent/ttyS8 non esiste e non c'\xE8 nessun dispositivo seriale"}));
+                  std::string(" Errore Apertura Seriale ") + line +
+                      " (/nonexistent/ttyS8: File not found)",
+                  " /nonexistent/ttyS8 non esiste e non c'\xE8 nessun dispositivo seriale"}));
     if (parity == 7) {
       EXPECT_EQ(s.port.GetParity(), Parity::pEven);
     }
   }
 }
 
+// Every ttyS node exists whether or not a UART is behind it: only those the kernel found
+// hardware for are worth naming.
 TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
   TempDir dev;
+  TempDir sys;
   dev.Write("ttyUSB0", "");
   dev.Write("ttyS0", "");
+  dev.Write("ttyS1", "");
+  dev.Write("ttyS2", "");
+  std::filesystem::create_directories(sys.Path() / "class/tty/ttyS0");
+  std::filesystem::create_directories(sys.Path() / "class/tty/ttyS1");
+  sys.Write("class/tty/ttyS0/type", "4\n");  // a 16550A
+  sys.Write("class/tty/ttyS1/type", "0\n");  // no UART
   std::filesystem::create_directories(dev.Path() / "serial/by-id");
   dev.Write("serial/by-id/usb-KR418", "");
   PortOnPty s;
   s.settings.Porta = 9;
   s.port.SetDevicePathResolver([&](uint16_t) { return dev.File("ttyUSB7"); });
   s.ui.status.emplace_back("from before");
-  OpenConnection(s.port, s.settings, s.ui, dev.Path());
+  OpenConnection(s.port, s.settings, s.ui, dev.Path(), sys.Path());
   EXPECT_FALSE(s.port.Open());
   EXPECT_EQ(s.ui.messages, std::vector<std::string>{
                                "Errore Apertura Porta Seriale, Controllare parametri. Errore = "
                                "File not found"});
   EXPECT_EQ(s.ui.status,
             (std::vector<std::string>{
-                " Errore Apertura Seriale Com9, 9600, NONE, 8, 1",
+                " Errore Apertura Seriale Com9, 9600, NONE, 8, 1 (" + dev.File("ttyUSB7") +
+                    ": File not found)",
                 " " + dev.File("ttyUSB7") + " non esiste; dispositivi seriali presenti: " +
-                    dev.File("serial/by-id/usb-KR418") + ", " + dev.File("ttyUSB0")}));
+                    dev.File("serial/by-id/usb-KR418") + ", " + dev.File("ttyS0") + ", " +
+                    dev.File("ttyUSB0")}));
+}
+
+// A device map entry that names a file, or a device of another kind.
+TEST(ConnectionSetup, ADeviceThatIsNoSerialPortIsNamed) {
+  TempDir dir;
+  dir.Write("not-a-port", "");
+  PortOnPty s;
+  s.port.SetDevicePathResolver([&](uint16_t) { return dir.File("not-a-port"); });
+  OpenConnection(s.port, s.settings, s.ui, dir.Path(), dir.Path());
+  EXPECT_FALSE(s.port.Open());
+  ASSERT_EQ(s.ui.status.size(), 2u);
+  EXPECT_TRUE(s.ui.status[0].starts_with(" Errore Apertura Seriale Com1, 9600, NONE, 8, 1 (" +
+                                         dir.File("not-a-port") + ": "))
+      << s.ui.status[0];
+  EXPECT_EQ(s.ui.status[1], " " + dir.File("not-a-port") +
+                                " non \xE8 una porta seriale: correggere la porta o la sua voce "
+                                "in [Device Map] nel file di configurazione");
 }
 
 TEST(ConnectionSetup, PortHeldElsewhereIsAccessDenied) {
@@ -123,7 +151,8 @@ TEST(ConnectionSetup, PortHeldElsewhereIsAccessDenied) {
                                "Errore Apertura Porta Seriale, Controllare parametri. Errore = "
                                "File access denied"});
   ASSERT_EQ(s.ui.status.size(), 2u);
-  EXPECT_EQ(s.ui.status[0], " Errore Apertura Seriale Com1, 9600, NONE, 8, 1");
+  EXPECT_EQ(s.ui.status[0], " Errore Apertura Seriale Com1, 9600, NONE, 8, 1 (" +
+                                s.far.SlavePath() + ": File access denied)");
   EXPECT_NE(s.ui.status[1].find("dialout"), std::string::npos);
 }
 
