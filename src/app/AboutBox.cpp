@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
 #include "app/UserDialogs.h"
+#include "config/ScreenCentre.h"
 
 namespace qv::app {
 
@@ -76,6 +78,7 @@ void TFAbout::showEvent(QShowEvent* event) {
   lbConfigFile_->setText(QStringLiteral("Configurazione: ") +
                          QFile::decodeName(QByteArray::fromStdString(configPath_())));
   QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnScreen(*this);
 }
 
 }  // namespace qv::app

@@ -1,12 +1,14 @@
 // quorvane: one instance per user, living in the tray, linking the PC to the terminal.
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
 
 #include "app/InstanceLock.h"
 #include "app/MainWindow.h"
+#include "app/QtTranslations.h"
 #include "app/QtUiLoop.h"
 #include "app/StartChecks.h"
 #include "app/StopSignals.h"
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(app::kAppTitle);
+  if (QTranslator* italian = app::ItalianQtTranslator(&application)) {
+    QApplication::installTranslator(italian);
+  }
   // The window lives on in the tray when hidden; only its closing ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   // Figures are written with "." whatever the user's locale; day names follow the locale.

@@ -10,8 +10,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -26,6 +28,7 @@
 #include "config/DialogRules.h"
 #include "config/IniFile.h"
 #include "config/IntegerText.h"
+#include "config/ScreenCentre.h"
 #include "config/SettingsFile.h"
 #include "link/port/DeviceMap.h"
 
@@ -39,11 +42,35 @@ QString Text(std::string_view cp1252) { return QString::fromStdString(Cp1252ToUt
 QString FromPath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// A spin field whose text editor is reachable: for the longest entry and the label.
+// A spin field whose text editor is reachable (for the longest entry and the label), and whose
+// edit survives leaving the field: any number of the field's length may be typed, and on
+// leaving, an emptied field counts as its minimum and a value out of range goes to the nearer
+// bound (a plain QSpinBox would put the old value back). Its digits are ASCII in every locale:
+// the load and save read them as such.
 class SpinField final : public QSpinBox {
  public:
-  using QSpinBox::QSpinBox;
+  SpinField(Control field, QWidget* parent) : QSpinBox(parent), field_(field) {
+    setLocale(QLocale::c());
+  }
   QLineEdit* Edit() const { return lineEdit(); }
+
+ protected:
+  QValidator::State validate(QString& text, int&) const override {
+    static const QRegularExpression kNumber(QStringLiteral("-?[0-9]*"));
+    if (!kNumber.match(text).hasMatch() || kNumber.match(text).capturedLength() != text.size()) {
+      return QValidator::Invalid;
+    }
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    return isNumber && value >= minimum() && value <= maximum() ? QValidator::Acceptable
+                                                                : QValidator::Intermediate;
+  }
+  void fixup(QString& text) const override {
+    text = QString::number(SpinValueOfText(field_, text.toStdString()));
+  }
+
+ private:
+  Control field_;
 };
 
 constexpr std::array kPreambles{Control::spPre1, Control::spPre2, Control::spPre3};
@@ -61,6 +88,9 @@ constexpr std::array<const char*, 3> kModeHints{
     "Creazione file dati ricevuti dal terminale KR418",
     "Conversione in tastiera della stringa dati ricevuta dal lettore in RS232C",
     "Conversione in tastiera al termine della ricezione dei dati da terminale KR418"};
+constexpr int kClientWidth = 623;
+constexpr int kClientHeight = 536;
+
 constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware",
                                                 "RbCtrSoftware"};
 
@@ -91,8 +121,10 @@ TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, Ui
   quit->setToolTip(Text("Uscita"));
   connect(quit, &QAction::triggered, this, &QDialog::reject);
 
+  // The port column takes what its lists need ("COM10", "115200" whole); the mode column the
+  // rest.
   auto* columns = new QHBoxLayout;
-  columns->addWidget(BuildPortColumn(), 1, Qt::AlignTop);
+  columns->addWidget(BuildPortColumn(), 0, Qt::AlignTop);
   columns->addWidget(BuildModeColumn(), 1, Qt::AlignTop);
 
   auto* status = new QStatusBar(this);
@@ -105,7 +137,22 @@ TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, Ui
   layout->addLayout(columns, 1);
   layout->addWidget(status);
 
-  setFixedSize(sizeHint().expandedTo(QSize(623, 536)));
+  FitEveryMode();
+}
+
+// One size for every mode, so that switching modes never squeezes a field: the room the
+// largest arrangement needs, and at least the product's 623 x 536.
+void TFSettaPorta::FitEveryMode() {
+  QSize needed(kClientWidth, kClientHeight);
+  for (const auto& [button, caption] : options_[Control::GpModalita]) {
+    button->setChecked(true);
+    // The panels' visibility changed on a dialog not shown yet: no layout has heard of it.
+    for (QWidget* child : findChildren<QWidget*>()) child->updateGeometry();
+    for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
+    needed = needed.expandedTo(layout()->totalSizeHint());
+  }
+  options_[Control::GpModalita].front().first->setChecked(true);
+  setFixedSize(needed);
 }
 
 QWidget* TFSettaPorta::BuildPortColumn() {
@@ -224,6 +271,11 @@ QWidget* TFSettaPorta::BuildModeColumn() {
   edNomeCartella_->setObjectName(QStringLiteral("EdNomeCartella"));
   auto* cercaCartella = new QPushButton(Text("Seleziona Cartella"), filename);
   cercaCartella->setObjectName(QStringLiteral("BtCercaCartella"));
+  // Enter in a field must not open a chooser: no button of the dialog is a default one.
+  for (QPushButton* button : {cercaFile, cercaCartella}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
   connect(cercaCartella, &QPushButton::clicked, this, &TFSettaPorta::BtCercaCartellaClick);
   files->addWidget(edNomeFile_, 0, 0);
   files->addWidget(cercaFile, 0, 1);
@@ -264,7 +316,7 @@ QWidget* TFSettaPorta::BuildCharacterPanel(const char* name, const char* left, c
 }
 
 QSpinBox* TFSettaPorta::AddSpin(Control field, QWidget* parent, QLabel* characterLabel) {
-  auto* spin = new SpinField(parent);
+  auto* spin = new SpinField(field, parent);
   spin->setObjectName(QString::fromStdString(ControlName(field)));
   const SpinRange range = SpinRangeOf(field);
   spin->setRange(range.minimum, range.maximum);
@@ -344,7 +396,9 @@ void TFSettaPorta::ShowDevicePath() {
 
 void TFSettaPorta::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  CentreOnScreen(*this);
+  FormShow();
 }
 
 void TFSettaPorta::FormShow() {

@@ -56,6 +56,7 @@ class TFSettaPorta : public QDialog, private SettingsDialogControls {
 
  private:
   void FormShow();
+  void FitEveryMode();
   void RbModoVo61Click();
   void ShowDevicePath();
   // An option group of fixed items; `handler` runs with the item's position on selection.

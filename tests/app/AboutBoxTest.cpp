@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTranslator>
 
 #include "QtApp.h"
 #include "app/AboutBox.h"
+#include "app/QtTranslations.h"
 
 namespace qv::app {
 namespace {
@@ -29,6 +33,31 @@ TEST(AboutBox, LineIsTitleVerAndTheFileVersionAsGiven) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
   }
+}
+
+TEST(AboutBox, OpensInTheMiddleOfTheScreen) {
+  test::QtApp();
+  QPointer<TFAbout> box = new TFAbout([] { return std::string("1.6.0.0"); },
+                                      [] { return std::string("/x/quorvane.INI"); }, nullptr);
+  box->show();
+  const QRect screen = box->screen()->availableGeometry();
+  EXPECT_LE((box->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+  box->close();
+  delete box;
+}
+
+// The quit question's Yes/No, and every other button Qt draws, read in Italian.
+TEST(QtTranslations, QtsOwnButtonsReadInItalian) {
+  test::QtApp();
+  QTranslator* italian = ItalianQtTranslator(nullptr);
+  ASSERT_NE(italian, nullptr) << "Qt's Italian catalogue (qt6-translations-l10n) is missing";
+  QCoreApplication::installTranslator(italian);
+  QMessageBox question(QMessageBox::Question, "Quorvane", "Interrompere Quorvane ",
+                       QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(question.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("S\u00ec"));
+  EXPECT_EQ(question.button(QMessageBox::No)->text().remove('&'), "No");
+  QCoreApplication::removeTranslator(italian);
+  delete italian;
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ QString ShotFolder() {
 }
 
 void Save(QWidget& widget, const char* name) {
+  // As a user sees it: after the layouts have taken in what the showing changed.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   const QPixmap shot = widget.grab();
   ASSERT_FALSE(shot.isNull()) << name;
   const QString path = ShotFolder() + QLatin1Char('/') + QLatin1String(name);

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QFocusEvent>
+#include <QLocale>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <filesystem>
@@ -189,6 +192,108 @@ TEST_F(SettingsDialogTest, SaveStoresEmptiedFieldsAsTheirMinimum) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
   }
   EXPECT_TRUE(ui.errors.empty());
+}
+
+// Every text and value whole, in every mode: each widget gets at least the room it asks for,
+// and the dialog keeps one size (at least 623 x 536) whatever the mode.
+TEST_F(SettingsDialogTest, NothingIsCutOffInAnyMode) {
+  Open();
+  const QSize size = dialog->size();
+  EXPECT_GE(size.width(), 623);
+  EXPECT_GE(size.height(), 536);
+  for (const char* mode : {"RbModoKR418", "RbModoVo61", "RbModoEmulazione"}) {
+    SCOPED_TRACE(mode);
+    Find<QRadioButton>(mode)->setChecked(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(dialog->size(), size);
+    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || widget->inherits("QLineEdit") || widget->inherits("QToolBar") ||
+          widget->inherits("QStatusBar") || widget->objectName().startsWith("qt_")) {
+        continue;
+      }
+      const QSize wanted = widget->minimumSizeHint().isValid() ? widget->sizeHint() : QSize();
+      if (!wanted.isValid()) continue;
+      EXPECT_GE(widget->width(), wanted.width())
+          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+      EXPECT_GE(widget->height(), wanted.height())
+          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+  }
+}
+
+// Native digits (Arabic, Persian) would be saved as the minimum: the fields use ASCII digits
+// in every locale.
+TEST_F(SettingsDialogTest, NumberFieldsSaveWhatTheyShowInEveryLocale) {
+  const QLocale before;
+  for (const QLocale::Language language : {QLocale::Arabic, QLocale::Persian, QLocale::Italian}) {
+    SCOPED_TRACE(QLocale::languageToString(language).toStdString());
+    QLocale::setDefault(QLocale(language));
+    Open();
+    Find<QSpinBox>("spPre1")->setValue(13);
+    Find<QSpinBox>("SpRitardoIntercar")->setValue(250);
+    Find<QSpinBox>("SpRitardoOgni")->setValue(1200);
+    EXPECT_EQ(Find<QSpinBox>("spPre1")->text(), "13");
+    Save();
+    const std::string saved = dir.Read("quorvane.INI");
+    for (const char* line : {"\nPreamble1=13\n", "\nIntercar=250\n", "\nOgniXcar=1200\n"}) {
+      EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+    }
+    delete dialog;
+  }
+  QLocale::setDefault(before);
+}
+
+// Leaving a field keeps the edit: emptied is the minimum ("no character" for a character
+// field), out of range goes to the nearer bound.
+TEST_F(SettingsDialogTest, LeavingANumberFieldKeepsTheEdit) {
+  Open();
+  struct Edit {
+    const char* field;
+    const char* typed;
+    int kept;
+  };
+  const Edit edits[] = {{"spPre1", "", -1},      {"spPre2", "300", 255},
+                        {"spPre3", "-5", -1},    {"spPost1", "65", 65},
+                        {"SpRitardoIntercar", "", 0}};
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.field);
+    QSpinBox* spin = Find<QSpinBox>(edit.field);
+    spin->setValue(10);
+    spin->findChild<QLineEdit*>()->setText(QString::fromLatin1(edit.typed));
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(spin, &leave);
+    EXPECT_EQ(spin->value(), edit.kept);
+    EXPECT_EQ(spin->text(), QString::number(edit.kept));
+  }
+}
+
+// Enter in a field must not open the file chooser: the dialog has no default button.
+// Enter in a dialog presses its default button, and every push button of a dialog is an
+// automatic default unless told otherwise: Enter in a field opened the file chooser.
+TEST_F(SettingsDialogTest, EnterInAFieldOpensNoChooser) {
+  Open();
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+    EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+  }
+}
+
+TEST_F(SettingsDialogTest, OpensInTheMiddleOfTheScreen) {
+  Open();
+  const QRect screen = dialog->screen()->availableGeometry();
+  EXPECT_LE((dialog->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+}
+
+// The path is the system's UTF-8; the error text is shown as the product's cp1252 texts are.
+TEST_F(SettingsDialogTest, ARefusedSaveNamesANonAsciiPathRight) {
+  std::filesystem::create_directory(dir.Path() / "Citt\xC3\xA0");
+  const std::string exe = dir.File("Citt\xC3\xA0/quorvane");
+  std::filesystem::create_directory(exe + ".INI");  // a folder where the file should be
+  dialog = new ScriptedDialog(settings, exe, ui);
+  dialog->show();
+  Save();
+  EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + dir.File("Citt\xE0") +
+                                                "/quorvane.INI"});
 }
 
 TEST_F(SettingsDialogTest, RefusedSaveShowsTheErrorOnly) {
