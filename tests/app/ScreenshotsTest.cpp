@@ -51,6 +51,26 @@ std::string Ini(const char* mode, const std::string& device) {
          mode + "\n[Device Map]\nCOM1=" + device + "\n";
 }
 
+// A first start without a configuration: the status log says what is missing and where the
+// settings will be written.
+TEST(Screenshots, FirstRun) {
+  test::QtApp();
+  qv::test::TempDir dir;
+  AppSettings settings;
+  test::RecordingDialogs dialogs;
+  TFMain* window = nullptr;
+  QtUiLoop loop([&](const std::string& m) { window->ShowError(m); });
+  MainWindowSetup setup;
+  setup.executablePath = dir.File("quorvane");
+  setup.clock = &SteadyClock::Instance();
+  setup.fileVersion = [] { return std::string("1.6.0.0"); };
+  setup.sleep = [](std::chrono::milliseconds) {};
+  TFMain main(settings, std::move(setup), dialogs, loop);
+  window = &main;
+  main.Start();  // minimised to the task bar: a restore would run the start's checks again
+  Save(main, "first-run.png");
+}
+
 TEST(Screenshots, EveryWindow) {
   test::QtApp();
   qv::test::TempDir dir;
