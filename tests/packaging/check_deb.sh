@@ -19,13 +19,28 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/quorvane.svg
   usr/share/quorvane/autostart/quorvane.desktop
   usr/share/quorvane/udev/60-quorvane-serial.rules
-  usr/share/man/man1/quorvane.1
+  usr/share/man/man1/quorvane.1.gz
+  usr/share/man/man1/qv-termsim.1.gz
+  usr/share/man/man1/qv-linesim.1.gz
+  usr/share/doc/quorvane/copyright
+  usr/share/doc/quorvane/changelog.gz
 )
 missing=0
 for f in "${expected[@]}"; do
   if [ ! -e "$root/$f" ]; then echo "missing from the package: $f"; missing=1; fi
 done
 [ "$missing" -eq 0 ]
+
+# Debug information stays in the build folder.
+for exe in quorvane qv-termsim qv-linesim; do
+  if readelf -S "$root/usr/bin/$exe" | grep -q '\.debug_info'; then
+    echo "usr/bin/$exe is not stripped"
+    exit 1
+  fi
+done
+for page in quorvane qv-termsim qv-linesim; do
+  gzip -t "$root/usr/share/man/man1/$page.1.gz"
+done
 
 desktop-file-validate "$root/usr/share/applications/quorvane.desktop"
 desktop-file-validate "$root/usr/share/quorvane/autostart/quorvane.desktop"
