@@ -3,13 +3,19 @@
 # KR418 terminal on the other. Watch records arrive in the data log and the data file, then an
 # upload of the sample folder to the terminal, then the resume command.
 #
-#   tools/demo.sh [--baud N] [--build-dir DIR] [--keep]
+#   tools/demo.sh [--baud N] [--build-dir DIR] [--keep] [--help]
 #
-# Everything lives in a throw-away folder, removed at the end unless --keep is given.
+# Everything lives in a throw-away folder, removed at the end unless --keep is given. The
+# simulated terminal receives the upload with gkermit, which is installed when missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(dirname "$here")"
-build="$repo/build"
+build="$repo/build-app"
+usage="usage: $0 [--baud N] [--build-dir DIR] [--keep] [--help]
+  --baud N         line speed (default 9600)
+  --build-dir DIR  where the program and its tools are built (default build-app, as run.sh)
+  --keep           keep the throw-away folder
+Needs gkermit (the terminal's Kermit receiver); it is installed when missing."
 baud=9600
 keep=0
 while [ $# -gt 0 ]; do
@@ -17,7 +23,8 @@ while [ $# -gt 0 ]; do
     --baud) baud="$2"; shift 2 ;;
     --build-dir) build="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--baud N] [--build-dir DIR] [--keep]" >&2; exit 2 ;;
+    --help|-h) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
@@ -27,12 +34,19 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 2
 fi
 
+if ! command -v gkermit >/dev/null; then
+  echo "The simulated terminal receives the upload with gkermit; installing it ..."
+  source "$repo/scripts/deps.sh"
+  qv_install_packages gkermit
+fi
+
 app="$build/src/app/quorvane"
 linesim="$build/tools/linesim/qv-linesim"
 termsim="$build/tools/termsim/qv-termsim"
 if [ ! -x "$app" ] || [ ! -x "$linesim" ] || [ ! -x "$termsim" ]; then
   echo "Building Quorvane and its tools in $build ..."
-  [ -f "$build/build.ninja" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  [ -f "$build/build.ninja" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
   ninja -C "$build" quorvane qv-linesim qv-termsim
 fi
 
