@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   const app::InstanceLock instance(lockPath);
   const std::string callPath = app::WindowCallPath(lockPath);
   if (instance.State() == app::InstanceState::kAlreadyRunning) {
+    const QCoreApplication caller(argc, argv);  // the local socket's event machinery
     app::CallRunningWindow(callPath);
     return 0;
   }
