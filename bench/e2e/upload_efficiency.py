@@ -310,7 +310,7 @@ def svg(results, cases):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default="build")
+    parser.add_argument("--build", default="build-bench")
     parser.add_argument("--doc", default="docs/performance.md")
     parser.add_argument("--quick", action="store_true", help="small files, for a trial run")
     parser.add_argument("--only", help="run only the configurations whose name contains this")
