@@ -46,7 +46,7 @@ std::vector<RecordedKey> KeysFor(std::string_view text) {
 
 void ExpectOutcome(const ProtocolCase& row, const Outcome& got) {
   EXPECT_EQ(got.replies, row.replies);
-  EXPECT_EQ(got.ui.status, row.status);
+  EXPECT_EQ(got.ui.status, WithPath(row.status, got.file));
   EXPECT_EQ(got.ui.data, row.data);
   EXPECT_EQ(got.ui.messages, WithPath(row.messages, got.file));
   EXPECT_EQ(got.ui.errors, row.errors);
@@ -241,7 +241,8 @@ std::vector<ProtocolCase> MakeCases() {
                  s.NomeFile.insert(s.NomeFile.rfind('/'), "/manca");
                },
                .replies = "oo",
-               .status = {kOk, kOk},
+               // The box does not wait and shows the latest text: the log keeps each one.
+               .status = {kOk, " " + kWriteError, kOk, " " + kWriteError},
                .data = {"", ""},
                .messages = {kWriteError, kWriteError}});
   c.push_back({.name = "FailedWriteAfterOpeningIsAnError",

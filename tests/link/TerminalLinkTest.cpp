@@ -116,8 +116,10 @@ TEST(TerminalLink, EventDuringAMessageBoxWaitsForTheHandlingToEnd) {
   EXPECT_EQ(f.far.Received(), "oo");
   const std::string ok = " Dati Arrivati Correttamente";
   const std::string one = " Dati in Arrivo 1 Caratteri";
-  EXPECT_EQ(ui.trace,
-            (std::vector<std::string>{one, ok, "[box]", "[/box]", one, ok, "[box]", "[/box]"}));
+  const std::string failed = " Errore in fase di scrittura file (" + dir.File("manca/dati.txt") +
+                             ") Controllare correttezza percorso";
+  EXPECT_EQ(ui.trace, (std::vector<std::string>{one, ok, failed, "[box]", "[/box]", one, ok,
+                                                failed, "[box]", "[/box]"}));
 }
 
 }  // namespace
