@@ -30,6 +30,7 @@
 #include "common/ErrorCodes.h"
 #include "keys/CharKeysym.h"
 #include "keys/SystemKeyboard.h"
+#include "keys/X11Keyboard.h"
 #include "keys/X11Keymap.h"
 
 namespace qv {
@@ -322,7 +323,7 @@ std::string Unavailable(int code, const std::string& detail = {}) {
 
 }  // namespace
 
-SystemKeyboard OpenSystemKeyboard() {
+SystemKeyboard OpenX11Keyboard() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return {nullptr, Unavailable(err::kKeyboardNoDisplay)};
   DisplayPtr display(ConnectWithRetries(name));
