@@ -81,7 +81,14 @@ class WaylandKeyboard final : public KeyboardApi {
       held_ = up ? held_ & ~mask : held_ | mask;
       zwp_virtual_keyboard_v1_modifiers(keyboard_, held_, 0, 0, 0);
     }
-    Flush();
+    // Each key-up waits until the compositor has handled the key. Sent at socket speed, a
+    // burst outran the focused window: of 5000 characters typed into wev under sway, about
+    // half never arrived (the compositor gives up on a client that falls that far behind).
+    if (up) {
+      wl_display_roundtrip(display_);
+    } else {
+      Flush();
+    }
   }
   uint32_t MapVirtualKey(uint32_t vk) override {
     return vk < 256 && keymap_.Handle(static_cast<uint8_t>(vk)) ? vk + 8 : 0;

@@ -150,6 +150,10 @@ std::unique_ptr<HeadlessSway> HeadlessSway::Start(std::string& reason) {
 }
 
 HeadlessSway::~HeadlessSway() {
+  if (reader_.joinable()) {
+    stop_ = true;
+    reader_.join();
+  }
   if (wev_) {
     wev_->Signal(SIGTERM);
     wev_->Finish(5s);
@@ -172,7 +176,10 @@ bool HeadlessSway::StartWev(std::string& reason) {
   wev_ = std::make_unique<ToolProcess>(std::vector<std::string>{"stdbuf", "-oL", "wev"});
   // wev reports the keyboard focus as wl_keyboard's "enter".
   while (auto line = wev_->ReadLine(5s)) {
-    if (line->find("wl_keyboard] enter") != std::string::npos) return true;
+    if (line->find("wl_keyboard] enter") != std::string::npos) {
+      reader_ = std::thread([this] { ReadReports(); });
+      return true;
+    }
   }
   reason = "wev's window did not get the keyboard focus";
   return false;
@@ -180,22 +187,25 @@ bool HeadlessSway::StartWev(std::string& reason) {
 
 // wev writes two lines per key event: the event ("... state: 1 (pressed)") and the symbol with
 // its text. Only presses count.
-std::string HeadlessSway::Typed(size_t count, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+void HeadlessSway::ReadReports() {
   bool pressed = false;
-  while (Utf8Length(typed_) < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    const auto line = wev_->ReadLine(left);
-    if (!line) break;
+  while (!stop_) {
+    const auto line = wev_->ReadLine(100ms);
+    if (!line) continue;
     if (line->find("wl_keyboard] key:") != std::string::npos) {
       pressed = line->find("(pressed)") != std::string::npos;
     } else if (auto text = Utf8Field(*line); text && pressed) {
-      typed_ += *text;
       pressed = false;
+      std::lock_guard lock(mutex_);
+      typed_ += *text;
+      arrived_.notify_all();
     }
   }
+}
+
+std::string HeadlessSway::Typed(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  arrived_.wait_for(lock, timeout, [&] { return Utf8Length(typed_) >= count; });
   return typed_;
 }
 
