@@ -94,6 +94,7 @@ class WaylandKeyboard final : public KeyboardApi {
     return vk < 256 && keymap_.Handle(static_cast<uint8_t>(vk)) ? vk + 8 : 0;
   }
   int16_t VkKeyScan(char c) override { return keymap_.KeyFor(static_cast<uint8_t>(c)); }
+  std::string_view Name() const override { return "Wayland (zwp_virtual_keyboard_v1)"; }
 
   bool UploadKeymap() {
     const std::string text = keymap_.Text();

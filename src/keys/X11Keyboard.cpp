@@ -85,6 +85,7 @@ class X11Keyboard final : public KeyboardApi {
   void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
   uint32_t MapVirtualKey(uint32_t vk) override;
   int16_t VkKeyScan(char c) override;
+  std::string_view Name() const override { return "X11 (XTest)"; }
 
  private:
   // What a virtual key stands for. Handed out while `sym` is set.

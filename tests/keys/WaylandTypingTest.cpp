@@ -141,6 +141,10 @@ TEST_F(WaylandTyping, RecordsArriveWholeAndInOrder) {
     }
     all += c.typed;
     EXPECT_EQ(sway_->Typed(all.size(), 5s), AsReported(all)) << c.mode << ": " << c.input;
+    if (!c.typed.empty()) {
+      ASSERT_FALSE(ui.status.empty());
+      EXPECT_EQ(ui.status.front(), " Digitazione tramite Wayland (zwp_virtual_keyboard_v1)");
+    }
   }
 }
 
