@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QThread>
 #include <QWindowStateChangeEvent>
-#include <cstdio>
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
 #include "app/LogTrim.h"
+#include "app/StatusMirror.h"
 #include "app/TransferStatusDisplay.h"
 #include "app/UserDialogs.h"
 #include "common/Cp1252.h"
@@ -366,13 +366,11 @@ void TFMain::closeEvent(QCloseEvent* event) {
   if (setup_.onClosed) setup_.onClosed();
 }
 
-// Each status line also goes to standard error, so that a machine left to run by itself keeps
-// them in its journal: the pane is emptied at every connection.
 void TFMain::LogStatus(std::string_view text) {
   const QString line =
       QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) + LogText(text);
   memoStato_->appendPlainText(line);
-  std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+  MirrorStatusLine(line.toUtf8().toStdString());
 }
 
 void TFMain::LogData(std::string_view text) { memoDati_->appendPlainText(LogText(text)); }
