@@ -3,49 +3,15 @@
 // characters were lost or arrived out of order; exits 1 when any was.
 //
 //   keys_typing_bench [count]      DISPLAY must name the X server to type into
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
-#include <vector>
 
+#include "TypingMix.h"
 #include "XTextSink.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
-
-namespace {
-
-// Letters, digits, punctuation, Enter, Tab, accented letters and signs (some of which the
-// US layout lacks, so the spare-key path is part of the mix).
-std::string MixedText(std::size_t count) {
-  const std::string alphabet =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-      " .,;:-_!?@#$%&/()=+*'\"<>[]{}\\|~^`"
-      "\r\t\xE9\xE8\xE0\xF9\xFC\xDF\x80\xA7\xB0\xD1";
-  std::mt19937 random(4711);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += alphabet[pick(random)];
-  return text;
-}
-
-// Length of the longest common subsequence: characters that arrived, in order.
-std::size_t InOrder(const std::string& sent, const std::string& received) {
-  std::vector<std::size_t> row(received.size() + 1, 0);
-  for (char s : sent) {
-    std::size_t diagonal = 0;
-    for (std::size_t j = 1; j <= received.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = s == received[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
-      diagonal = above;
-    }
-  }
-  return row.back();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
@@ -61,7 +27,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", keyboard.error.c_str());
     return 2;
   }
-  const std::string text = MixedText(count);
+  const std::string text = qv::bench::MixedText(count);
 
   const auto start = Clock::now();
   for (char c : text) qv::TypeText(*keyboard.api, std::string_view(&c, 1));
@@ -71,7 +37,7 @@ int main(int argc, char** argv) {
 
   const double seconds = std::chrono::duration<double>(delivered - start).count();
   const double queueSeconds = std::chrono::duration<double>(queued - start).count();
-  const std::size_t inOrder = InOrder(text, received);
+  const std::size_t inOrder = qv::bench::InOrder(text, received);
   const std::size_t lost = text.size() - inOrder;
   const std::size_t misplaced = received.size() - inOrder;
   std::printf("characters typed:        %zu\n", text.size());

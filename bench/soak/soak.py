@@ -3,6 +3,7 @@
 simulated line, checking that no accepted record is lost or damaged and that memory stays flat.
 
   bench/soak/soak.py --build build [--minutes 60] [--out bench/soak/last-run.txt]
+  bench/soak/soak.py --build build --unplug-every 180     (with unplugs, see below)
 
 The rig: quorvane (a copy, its INI beside it, offscreen, its own runtime folder) on end A of a
 qv-linesim cable with a byte error rate of 1e-4 both ways; this script plays the KR418 terminal
@@ -21,9 +22,15 @@ shows an operator something: a length field damaged into something that is not a
 the standard error box (it does not wait to be closed). When the terminal gets no reply twice in
 a row, the script plays the operator and presses Return on the program's visible windows
 (xdotool); every such press that brought the replies back is counted as "error boxes closed".
-A disconnect is made at the terminal's end, not by restarting qv-linesim: the program has no
-command line and no automatic reconnect, so a device taken away from under it stays closed
-until a user presses "Connetti"; that fault has its own test (tests/faults).
+A disconnect is made at the terminal's end: the program's device stays.
+
+With --unplug-every, the program's device itself goes away now and then, as a USB adapter pulled
+out: the script cuts a data message short, ends qv-linesim (both pty pairs and their link names
+go), waits 2 to 10 seconds, and starts it again under the same link names. The program must reopen
+its port by itself; the delay from the device's return to the program holding it again is read
+from /proc/<pid>/fd (opening the device to look would compete with the program's own open). Then
+the terminal sends the cut record again. The program's status lines (its standard error) are
+kept in the work folder as status.log.
 
 Counted at the end: records answered "o", resent records, records lost (answered "o" and not in
 the data file), records damaged (a data file line that matches no record sent), duplicates
@@ -128,6 +135,8 @@ class Soak:
         self.uploads = self.failed_uploads = self.disconnects = 0
         self.upload_notes = []
         self.rss = {}
+        self.unplugs, self.reconnect_delays, self.not_reopened = 0, [], 0
+        self.cable_reports = []
         self.boxes_closed = 0
         self.log = open(args.out, "w", buffering=1) if args.out else sys.stdout
 
@@ -154,14 +163,7 @@ class Soak:
         shutil.copy(os.path.join(a.build, "src/app/quorvane"), exe)
         with open(exe + ".INI", "w", newline="") as f:
             f.write(ini(self.work, a.baud))
-        self.cable = subprocess.Popen(
-            [os.path.join(a.build, "tools/linesim/qv-linesim"), "--baud", str(a.baud),
-             "--error-rate", str(a.error_rate), "--seed", str(a.seed),
-             "--link-a", os.path.join(self.work, "com1"),
-             "--link-b", os.path.join(self.work, "terminal")],
-            stdout=subprocess.PIPE, text=True)
-        self.cable.stdout.readline()
-        self.cable.stdout.readline()
+        self.start_cable()
         display = next(n for n in range(150, 250) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
         self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-nolisten", "tcp", "-screen", "0",
                                       "1024x768x24"], stdin=subprocess.DEVNULL,
@@ -171,11 +173,60 @@ class Soak:
         self.display = f":{display}"
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=self.display,
                    XDG_RUNTIME_DIR=os.path.join(self.work, "run"))
+        self.status_log = open(os.path.join(self.work, "status.log"), "wb")
         self.app = subprocess.Popen([exe], env=env, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    stdout=subprocess.DEVNULL, stderr=self.status_log)
         wait_until_held(os.path.join(self.work, "com1"))
         self.terminal = Terminal(os.path.join(self.work, "terminal"))
         self.rss["open"] = rss_kib(self.app.pid)
+
+    def start_cable(self):
+        a = self.args
+        self.cable = subprocess.Popen(
+            [os.path.join(a.build, "tools/linesim/qv-linesim"), "--baud", str(a.baud),
+             "--error-rate", str(a.error_rate), "--seed", str(a.seed + len(self.cable_reports)),
+             "--link-a", os.path.join(self.work, "com1"),
+             "--link-b", os.path.join(self.work, "terminal")],
+            stdout=subprocess.PIPE, text=True)
+        self.cable.stdout.readline()
+        self.cable.stdout.readline()
+
+    def stop_cable(self):
+        self.cable.send_signal(signal.SIGTERM)
+        self.cable_reports.append(self.cable.communicate(timeout=10)[0].strip())
+
+    def holds_port(self):
+        """Whether the program has the pty behind the com1 link open."""
+        target = os.path.realpath(os.path.join(self.work, "com1"))
+        fds = f"/proc/{self.app.pid}/fd"
+        for name in os.listdir(fds):
+            try:
+                if os.readlink(os.path.join(fds, name)) == target:
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def unplug(self, seq):
+        data = b"R%07d;unplugged" % seq
+        self.terminal.write(STX + b"@2" + data[:self.rng.randrange(1, len(data))])
+        self.terminal.close()
+        self.stop_cable()
+        time.sleep(self.rng.uniform(2, 10))
+        self.start_cable()
+        back = time.monotonic()
+        self.unplugs += 1
+        while not self.holds_port():
+            if time.monotonic() - back > 30:
+                self.not_reopened += 1
+                self.say(f"unplug {self.unplugs}: the port was not reopened within 30 s")
+                break
+            time.sleep(0.01)
+        else:
+            self.reconnect_delays.append(time.monotonic() - back)
+            self.say(f"unplug {self.unplugs}: reopened {self.reconnect_delays[-1]:.2f} s after "
+                     "the device came back")
+        self.terminal.open()
 
     def close_boxes(self):
         """The operator's Return on each visible window of the program (a box is modal)."""
@@ -252,6 +303,8 @@ class Soak:
         end = time.monotonic() + a.minutes * 60
         next_upload = time.monotonic() + 20
         next_disconnect = time.monotonic() + self.rng.uniform(0.5, 1.5) * a.disconnect_every
+        self.next_unplug = (time.monotonic() + self.rng.uniform(0.5, 1.5) * a.unplug_every
+                            if a.unplug_every else float("inf"))
         next_note = time.monotonic() + 60
         try:
             self.loop(end, next_upload, next_disconnect, next_note)
@@ -275,6 +328,9 @@ class Soak:
                     # part of that message, and no upload would start.
                     self.disconnect(seq)
                     next_disconnect = now + self.rng.uniform(0.5, 1.5) * a.disconnect_every
+                elif now >= self.next_unplug:
+                    self.unplug(seq)
+                    self.next_unplug = now + self.rng.uniform(0.5, 1.5) * a.unplug_every
                 self.record(seq)
                 seq += 1
                 self.records = seq
@@ -283,7 +339,7 @@ class Soak:
             if now >= next_note:
                 self.say(f"records {self.records}, resent {self.resends}, uploads {self.uploads} "
                          f"(failed {self.failed_uploads}), disconnects {self.disconnects}, "
-                         f"RSS {rss_kib(self.app.pid)} KiB")
+                         f"unplugs {self.unplugs}, RSS {rss_kib(self.app.pid)} KiB")
                 next_note = now + 60
 
     def finish(self):
@@ -318,8 +374,12 @@ class Soak:
                 self.app.kill()
         self.xvfb.send_signal(signal.SIGTERM)
         self.xvfb.wait(timeout=10)
-        self.cable.send_signal(signal.SIGTERM)
-        cable_report = self.cable.communicate(timeout=10)[0].strip()
+        self.stop_cable()
+        self.status_log.close()
+        with open(os.path.join(self.work, "status.log"), "rb") as f:
+            status = f.read()
+        delays = sorted(self.reconnect_delays)
+        late = [d for d in delays if d > 2.0]
         summary = [
             f"program alive at the end: {'yes' if alive else 'NO'}",
             f"records answered \"o\": {len(self.answered)} of {self.records} sent; "
@@ -335,11 +395,23 @@ class Soak:
             f"error boxes closed by the operator: {self.boxes_closed}",
             f"RSS KiB: after opening the port {self.rss.get('open')}, after the first upload "
             f"{self.rss.get('after_upload')}, at the end {self.rss.get('end')}",
-            "line: " + cable_report.replace("\n", "; "),
-        ] + self.upload_notes
+        ] + [f"line {i + 1}: " + r.replace("\n", "; ") for i, r in enumerate(self.cable_reports)]
+        if self.unplugs:
+            summary += [
+                f"unplugs: {self.unplugs}; reopened by itself: {len(delays)}; not within 30 s: "
+                f"{self.not_reopened}; later than 2 s: {len(late)}",
+                "reopen delay after the device came back, s: " + (
+                    f"min {delays[0]:.2f}, median {delays[len(delays) // 2]:.2f}, "
+                    f"max {delays[-1]:.2f}" if delays else "none"),
+                f"status lines: lost {status.count(b' scollegata (')}, waiting "
+                f"{status.count(b' In attesa di Com')}, back {status.count(b' ricollegata dopo ')}, "
+                f"refused reopens {status.count(b' non riuscita (')}",
+            ]
+        summary += self.upload_notes
         for line in summary:
             self.say(line)
-        ok = alive and not lost and not damaged and not dup_unexplained and not self.failed_uploads
+        ok = (alive and not lost and not damaged and not dup_unexplained and not self.failed_uploads
+              and not self.not_reopened and not late)
         self.say("result: " + ("all as expected" if ok else "PROBLEMS"))
         if ok and not self.args.keep:
             shutil.rmtree(self.work, ignore_errors=True)
@@ -355,6 +427,8 @@ def main():
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--upload-every", type=float, default=180, help="seconds, +-50%%")
     p.add_argument("--disconnect-every", type=float, default=300, help="seconds, +-50%%")
+    p.add_argument("--unplug-every", type=float, default=0,
+                   help="seconds, +-50%%: take the program's device away and back (0: never)")
     p.add_argument("--reply-timeout", type=float, default=2.0, help="seconds")
     p.add_argument("--out", help="write the progress and the figures here too")
     p.add_argument("--keep", action="store_true", help="keep the work folder")

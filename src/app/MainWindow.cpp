@@ -18,6 +18,7 @@
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
 #include "app/LogTrim.h"
+#include "app/StatusMirror.h"
 #include "app/TransferStatusDisplay.h"
 #include "app/UserDialogs.h"
 #include "common/Cp1252.h"
@@ -380,8 +381,10 @@ void TFMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFMain::LogStatus(std::string_view text) {
-  memoStato_->appendPlainText(
-      QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) + LogText(text));
+  const QString line =
+      QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) + LogText(text);
+  memoStato_->appendPlainText(line);
+  MirrorStatusLine(line.toUtf8().toStdString());
 }
 
 void TFMain::LogData(std::string_view text) { memoDati_->appendPlainText(LogText(text)); }

@@ -52,6 +52,13 @@ constexpr std::array kTable{
              "Tastiera non disponibile: manca l'estensione XTest sul display X11"},
     CodeText{err::kKeyboardNoXkb,
              "Tastiera non disponibile: manca l'estensione XKB sul display X11"},
+    CodeText{err::kKeyboardNoWayland,
+             "Tastiera non disponibile: nessun display Wayland (WAYLAND_DISPLAY non impostato)"},
+    CodeText{err::kKeyboardWaylandUnavailable,
+             "Tastiera non disponibile: impossibile collegarsi al display Wayland"},
+    CodeText{err::kKeyboardNoVirtualKeyboard,
+             "Tastiera non disponibile: questo desktop Wayland non offre tastiere virtuali "
+             "(zwp_virtual_keyboard_v1)"},
     // Protocol status texts. Codes of this range without an entry have an empty text.
     CodeText{status::kOk, "OK"},
     CodeText{status::kHandshake, "Protocol handshaking in progress"},

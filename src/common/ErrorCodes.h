@@ -48,6 +48,10 @@ inline constexpr int kKeyboardNoDisplay = -7001;
 inline constexpr int kKeyboardDisplayUnavailable = -7002;
 inline constexpr int kKeyboardNoXTest = -7003;
 inline constexpr int kKeyboardNoXkb = -7004;
+// ... or a Wayland desktop that cannot be reached or offers no virtual keyboard.
+inline constexpr int kKeyboardNoWayland = -7005;
+inline constexpr int kKeyboardWaylandUnavailable = -7006;
+inline constexpr int kKeyboardNoVirtualKeyboard = -7007;
 
 // OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
 inline constexpr int kOsErrorBase = 10000;

@@ -9,9 +9,14 @@
 //                               state in the high byte (1 Shift, 2 Ctrl, 4 Alt); -1 when no
 //                               key of the layout produces c
 //
-// Backends: X11 (XTest) on Linux, Win32 on Windows, and a recording one for tests.
+//   Name()                      what the keys go through, for the status log ("X11 (XTest)");
+//                               empty where there is nothing to tell (tests)
+//
+// Backends: X11 (XTest) and Wayland (virtual keyboard) on Linux, Win32 on Windows, and a
+// recording one for tests.
 // Thread: UI thread only.
 #include <cstdint>
+#include <string_view>
 
 namespace qv {
 
@@ -35,6 +40,7 @@ class KeyboardApi {
   virtual void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) = 0;
   virtual uint32_t MapVirtualKey(uint32_t vk) = 0;
   virtual int16_t VkKeyScan(char c) = 0;
+  virtual std::string_view Name() const { return {}; }
 };
 
 }  // namespace qv

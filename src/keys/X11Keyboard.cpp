@@ -30,6 +30,7 @@
 #include "common/ErrorCodes.h"
 #include "keys/CharKeysym.h"
 #include "keys/SystemKeyboard.h"
+#include "keys/X11Keyboard.h"
 #include "keys/X11Keymap.h"
 
 namespace qv {
@@ -84,6 +85,7 @@ class X11Keyboard final : public KeyboardApi {
   void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
   uint32_t MapVirtualKey(uint32_t vk) override;
   int16_t VkKeyScan(char c) override;
+  std::string_view Name() const override { return "X11 (XTest)"; }
 
  private:
   // What a virtual key stands for. Handed out while `sym` is set.
@@ -322,7 +324,7 @@ std::string Unavailable(int code, const std::string& detail = {}) {
 
 }  // namespace
 
-SystemKeyboard OpenSystemKeyboard() {
+SystemKeyboard OpenX11Keyboard() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return {nullptr, Unavailable(err::kKeyboardNoDisplay)};
   DisplayPtr display(ConnectWithRetries(name));

@@ -51,7 +51,8 @@ std::string_view ParityWord(uint16_t code) {
 }
 
 void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
-                    const std::filesystem::path& devRoot, const std::filesystem::path& sysRoot) {
+                    const std::filesystem::path& devRoot, const std::filesystem::path& sysRoot,
+                    OpenRequest request) {
   if (port.Open()) port.SetOpen(false);
   port.SetComNumber(s.Porta);
   port.SetBaud(s.BaudRate);
@@ -59,11 +60,14 @@ void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
   // An unknown code leaves the port with the parity it had.
   if (s.Parity < kParities.size()) port.SetParity(kParities[s.Parity].value);
   port.SetStopBits(s.StopBits);
-  ui.ClearLogs();
-  ui.Sleep(kOpenDelay);
+  if (request == OpenRequest::kUser) {
+    ui.ClearLogs();
+    ui.Sleep(kOpenDelay);
+  }
   try {
     port.SetOpen(true);
   } catch (const ECommException& e) {
+    if (request == OpenRequest::kReconnect) throw;
     ui.MessageBox(std::string("Errore Apertura Porta Seriale, Controllare parametri. Errore = ") +
                   e.what());
     // The box has no room for the device; the status line names it, and keeps the error

@@ -12,6 +12,8 @@
 //                                                 while open (the port has closed itself)
 //   ParityWord(code)                              "NONE", "EVEN", "MARK", "ODD", "SPACE", or ""
 //
+// A reopen after an unplug (OpenRequest::kReconnect) keeps both logs, skips the 1000 ms wait
+// (the device watch has waited already) and lets a refused open raise, for the caller to retry.
 // Callers that need the outcome look at port.Open() afterwards. A refused open (ECommException)
 // is reported here; any other failure propagates to the event's error box. On a missing device,
 // a refused one or one that is no serial port, one more status line says what to look at
@@ -27,10 +29,13 @@ struct AppSettings;
 class UiServices;
 class TComPort;
 
+enum class OpenRequest { kUser, kReconnect };
+
 std::string_view ParityWord(uint16_t code);
 void OpenConnection(TComPort& port, const AppSettings& settings, UiServices& ui,
                     const std::filesystem::path& devRoot = "/dev",
-                    const std::filesystem::path& sysRoot = "/sys");
+                    const std::filesystem::path& sysRoot = "/sys",
+                    OpenRequest request = OpenRequest::kUser);
 void CloseConnection(TComPort& port, const AppSettings& settings, UiServices& ui);
 void ReportPortLost(const AppSettings& settings, UiServices& ui, int code);
 

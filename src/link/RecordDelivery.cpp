@@ -143,7 +143,15 @@ void RecordDelivery::TypeReaderString(std::string_view text) {
 }
 
 bool RecordDelivery::KeyboardReady() {
-  if (keyboard_ != nullptr) return true;
+  if (keyboard_ != nullptr) {
+    // Once: which desktop interface the keys go through (X11 or Wayland differ in what
+    // windows they reach).
+    if (!keyboardReported_ && !keyboard_->Name().empty()) {
+      ui_.LogStatus(" Digitazione tramite " + std::string(keyboard_->Name()));
+    }
+    keyboardReported_ = true;
+    return true;
+  }
   if (!keyboardReported_) {
     ui_.LogStatus(" " + keyboardError_);
     keyboardReported_ = true;

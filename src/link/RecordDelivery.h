@@ -54,7 +54,7 @@ class RecordDelivery {
   UiServices& ui_;
   KeyboardApi* keyboard_;
   std::string keyboardError_;
-  bool keyboardReported_ = false;
+  bool keyboardReported_ = false;  // the keyboard (or why there is none) is in the status log
 };
 
 }  // namespace qv

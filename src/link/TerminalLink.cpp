@@ -17,13 +17,19 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
       myProtocol_(loop, clock),
       receiver_(*this, ui),
       delivery_(settings, ui, keyboard, std::move(keyboardError)),
-      upload_(settings, ui, port_, myProtocol_, [this] { OpenConnection(); }) {
+      upload_(settings, ui, port_, myProtocol_, [this] { OpenConnection(); }),
+      reconnect_(port_, settings, ui, loop, clock, [this] {
+        qv::OpenConnection(port_, settings_, ui_, devRoot_, "/sys", OpenRequest::kReconnect);
+      }) {
   ConfigureMyProtocol(myProtocol_, port_);
   myProtocol_.OnProtocolFinish = [this](TTransferProtocol&, int errorCode) {
     ShowFailures([&] { MyProtocolProtocolFinish(errorCode); });
   };
   port_.SetOnTriggerAvail([this](uint16_t count) { OnTriggerAvail(count); });
-  port_.SetOnPortLost([this](int code) { ReportPortLost(settings_, ui_, code); });
+  port_.SetOnPortLost([this](int code) {
+    ReportPortLost(settings_, ui_, code);
+    reconnect_.Watch();
+  });
 }
 
 TerminalLink::~TerminalLink() {
@@ -31,9 +37,16 @@ TerminalLink::~TerminalLink() {
   port_.SetOnPortLost(nullptr);
 }
 
-void TerminalLink::OpenConnection() { qv::OpenConnection(port_, settings_, ui_, devRoot_); }
+void TerminalLink::OpenConnection() {
+  reconnect_.Stop();
+  qv::OpenConnection(port_, settings_, ui_, devRoot_);
+  if (!port_.Open()) reconnect_.WatchIfMissing();
+}
 
-void TerminalLink::CloseConnection() { qv::CloseConnection(port_, settings_, ui_); }
+void TerminalLink::CloseConnection() {
+  reconnect_.Stop();
+  qv::CloseConnection(port_, settings_, ui_);
+}
 
 void TerminalLink::SendFilesToTerminal() { upload_.SendFilesToTerminal(); }
 

@@ -7,8 +7,9 @@
 //                              keyboard may be null (no keyboard: typing modes say so)
 //   PortaSeriale()             the port (the app sets its device map on it)
 //   Receiver()                 the line protocol's state, for the window and for tests
-//   OpenConnection()           close if open, set the line up, wait 1000 ms, open, log
-//   CloseConnection()          close and log, when open
+//   OpenConnection()           close if open, set the line up, wait 1000 ms, open, log; a
+//                              device found missing is then waited for (AutoReconnect)
+//   CloseConnection()          close and log, when open; ends any wait for the device
 //   MyProtocol()               the transfer component (the app gives it its status display)
 //   SendFilesToTerminal()      the upload (the receiver calls it on an end of transmission)
 //   MyProtocolProtocolFinish(code)   the transfer's end: outcome logged, resume command sent
@@ -28,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/AutoReconnect.h"
 #include "link/FileUpload.h"
 #include "link/LineProtocol.h"
 #include "link/RecordDelivery.h"
@@ -80,6 +82,7 @@ class TerminalLink final : private LineHooks {
   LineProtocol receiver_;
   RecordDelivery delivery_;
   FileUpload upload_;
+  AutoReconnect reconnect_;  // after port_: it reopens it
   std::filesystem::path devRoot_ = "/dev";
   bool handling_ = false;   // a port event is being handled
   bool deferred_ = false;   // another one arrived meanwhile

@@ -36,13 +36,14 @@ bool HaveDisplay() {
 
 AppRun::AppRun(const AppConfig& config)
     : baud_(config.baud),
-      cable_(StartCable([&] {
+      cableArgs_([&] {
         std::vector<std::string> args = {"--baud", std::to_string(config.baud), "--link-a",
                                          (dir_.Path() / "com1").string(), "--link-b",
                                          (dir_.Path() / "terminal").string()};
         args.insert(args.end(), config.linesimArgs.begin(), config.linesimArgs.end());
         return args;
-      }())) {
+      }()),
+      cable_(StartCable(cableArgs_)) {
   fs::create_directories(dir_.Path() / "bin");
   fs::create_directories(dir_.Path() / "upload");
   fs::create_directories(dir_.Path() / "run");
@@ -50,13 +51,13 @@ AppRun::AppRun(const AppConfig& config)
   for (const auto& [name, bytes] : config.uploadFiles) dir_.Write("upload/" + name, bytes);
   const fs::path exe = dir_.Path() / "bin" / "quorvane";
   fs::copy_file(QV_QUORVANE_EXE, exe);
-  WriteIni(config, cable_.endA);
+  WriteIni(config, config.mapLinkName ? (dir_.Path() / "com1").string() : cable_.endA);
 
   // The program sees only these; the test process is single-threaded when it starts children.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("XDG_RUNTIME_DIR", (dir_.Path() / "run").c_str(), 1);
   app_ = std::make_unique<ToolProcess>(std::vector<std::string>{exe.string()});
-  WaitUntilPortHeld(cable_.endA);
+  WaitUntilPortHeld();
 }
 
 AppRun::~AppRun() { Stop(); }
@@ -80,7 +81,8 @@ void AppRun::WriteIni(const AppConfig& config, const std::string& comPath) {
   ini << "[Device Map]\r\nCOM1=" << comPath << "\r\n";
 }
 
-void AppRun::WaitUntilPortHeld(const std::string& device) {
+void AppRun::WaitUntilPortHeld() {
+  const std::string& device = cable_.endA;
   // The program locks the device it opened; until then, what the terminal sends would be
   // flushed away by the program's open.
   const auto deadline = qvtools::Deadline::In(20s);
@@ -119,8 +121,17 @@ std::string AppRun::Stop() {
   if (app_) {
     app_->Signal(SIGTERM);
     app_->Finish(5s);
+    statusLog_ = app_->Errors();
     app_.reset();
   }
+  return StopCable();
+}
+
+void AppRun::Unplug() { StopCable(); }
+
+void AppRun::Replug() { cable_ = StartCable(cableArgs_); }
+
+std::string AppRun::StopCable() {
   if (cable_.process) {
     cable_.process->Signal(SIGTERM);
     cable_.process->Finish(5s);

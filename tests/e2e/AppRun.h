@@ -11,6 +11,10 @@
 //   DataFile()                the data file's bytes once they stop changing
 //   CableReport()             what qv-linesim carried, after Stop()
 //   Dir()                     the temp folder: bin/, data.txt, upload/, download/
+//   Unplug() / Replug()       ends qv-linesim (both pty pairs and their links go away) / starts
+//                             it again under the same link names
+//   WaitUntilPortHeld()       waits until the program holds end A (again)
+//   StatusLog()               the status lines the program wrote to standard error, after Stop()
 //
 // The program reads its INI beside its own executable, so each run has its own copy of it.
 #include <chrono>
@@ -33,6 +37,7 @@ struct AppConfig {
   std::map<std::string, int> codes;      // e.g. {"Character1", 59}; others stay -1
   std::map<std::string, std::string> uploadFiles;  // name -> bytes, in the upload folder
   int intercar = 0;
+  bool mapLinkName = false;  // the device map names end A's link, not the pty it points at
 };
 
 struct TerminalResult {
@@ -48,15 +53,21 @@ class AppRun {
   TerminalResult Terminal(std::vector<std::string> args);
   std::string DataFile(std::chrono::milliseconds settle = std::chrono::milliseconds(300));
   std::string Stop();  // ends the program and the cable; returns the cable's report
+  void Unplug();
+  void Replug();
+  void WaitUntilPortHeld();  // until the program holds end A (again)
+  const std::string& StatusLog() const { return statusLog_; }
   const std::filesystem::path& Dir() const { return dir_.Path(); }
 
  private:
   void WriteIni(const AppConfig& config, const std::string& comPath);
-  void WaitUntilPortHeld(const std::string& device);
+  std::string StopCable();  // the cable's report
 
   TempDir dir_;
   int baud_;
+  std::vector<std::string> cableArgs_;
   RunningCable cable_;
+  std::string statusLog_;
   std::unique_ptr<ToolProcess> app_;
 };
 

@@ -10,26 +10,25 @@
 namespace qv {
 namespace {
 
-// Sets DISPLAY (or removes it) for one test and puts the old value back.
-class DisplayVariable {
+// Sets an environment variable (or removes it) for one test and puts the old value back.
+class ScopedVariable {
  public:
-  explicit DisplayVariable(const char* value) {
-    if (const char* old = std::getenv("DISPLAY")) old_ = old;
-    if (value != nullptr) {
-      setenv("DISPLAY", value, 1);
-    } else {
-      unsetenv("DISPLAY");
-    }
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
   }
-  ~DisplayVariable() {
-    if (old_) {
-      setenv("DISPLAY", old_->c_str(), 1);
+  ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
+
+ private:
+  void Set(const char* value) {
+    if (value != nullptr) {
+      setenv(name_, value, 1);
     } else {
-      unsetenv("DISPLAY");
+      unsetenv(name_);
     }
   }
 
- private:
+  const char* name_;
   std::optional<std::string> old_;
 };
 
@@ -42,11 +41,46 @@ TEST(OpenSystemKeyboard, ReportsWhyThereIsNoKeyboard) {
       {"", "Tastiera non disponibile: nessun display X11 (DISPLAY non impostato)"},
       {":4711", "Tastiera non disponibile: impossibile aprire il display X11 :4711"},
   };
+  const ScopedVariable session("XDG_SESSION_TYPE", "x11");
   for (const auto& c : cases) {
-    DisplayVariable display(c.display);
+    const ScopedVariable display("DISPLAY", c.display);
     const SystemKeyboard keyboard = OpenSystemKeyboard();
     EXPECT_EQ(keyboard.api, nullptr);
     EXPECT_EQ(keyboard.error, c.error);
+  }
+}
+
+// A Wayland session is typed through the compositor, never through XTest on its XWayland
+// (which reaches X11 windows only): without a usable compositor the reason names Wayland.
+TEST(OpenSystemKeyboard, WaylandSessionUsesTheCompositorOrSaysWhy) {
+  const struct {
+    const char* session;
+    const char* wayland;
+    const char* display;
+    std::string error;
+  } cases[] = {
+      {"wayland", nullptr, ":4711",
+       "Tastiera non disponibile: nessun display Wayland (WAYLAND_DISPLAY non impostato)"},
+      {"wayland", "qv-no-such-compositor", ":4711",
+       "Tastiera non disponibile: impossibile collegarsi al display Wayland "
+       "(qv-no-such-compositor)"},
+      // No session type, but only a Wayland display: a Wayland desktop all the same.
+      {nullptr, "qv-no-such-compositor", nullptr,
+       "Tastiera non disponibile: impossibile collegarsi al display Wayland "
+       "(qv-no-such-compositor)"},
+      // Both displays without a session type: X11, as before.
+      {nullptr, "qv-no-such-compositor", ":4711",
+       "Tastiera non disponibile: impossibile aprire il display X11 :4711"},
+  };
+  // A runtime folder where no compositor listens, whatever the machine's own.
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", "/nonexistent-qv-runtime");
+  for (const auto& c : cases) {
+    const ScopedVariable session("XDG_SESSION_TYPE", c.session);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", c.wayland);
+    const ScopedVariable display("DISPLAY", c.display);
+    const SystemKeyboard keyboard = OpenSystemKeyboard();
+    EXPECT_EQ(keyboard.api, nullptr);
+    EXPECT_EQ(keyboard.error, c.error) << (c.session ? c.session : "-") << " " << c.wayland;
   }
 }
 

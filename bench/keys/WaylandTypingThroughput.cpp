@@ -1,0 +1,59 @@
+// Typing throughput on Wayland: the same mixed text as the X11 benchmark, typed one character
+// at a time with no pause through the virtual keyboard, into wev under a headless sway of its
+// own. Prints characters per second and how many characters were lost or arrived out of
+// order; exits 1 when any was, 2 when sway or wev cannot run.
+//
+//   keys_wayland_typing_bench [count]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "HeadlessSway.h"
+#include "TypingMix.h"
+#include "common/Cp1252.h"
+#include "keys/Keystrokes.h"
+#include "keys/WaylandKeyboard.h"
+
+int main(int argc, char** argv) {
+  using Clock = std::chrono::steady_clock;
+  const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5000;
+  std::string reason;
+  auto sway = qv::test::HeadlessSway::Start(reason);
+  if (!sway) {
+    std::fprintf(stderr, "no compositor: %s\n", reason.c_str());
+    return 2;
+  }
+  // One virtual keyboard before wev's window, as the typing tests hold one.
+  const qv::SystemKeyboard held = qv::OpenWaylandKeyboard();
+  if (!held.api || !sway->StartWev(reason)) {
+    std::fprintf(stderr, "%s%s\n", held.error.c_str(), reason.c_str());
+    return 2;
+  }
+  const qv::SystemKeyboard keyboard = qv::OpenWaylandKeyboard();
+  if (!keyboard.api) {
+    std::fprintf(stderr, "%s\n", keyboard.error.c_str());
+    return 2;
+  }
+  const std::string text = qv::bench::MixedText(count);
+
+  const auto start = Clock::now();
+  for (char c : text) qv::TypeText(*keyboard.api, std::string_view(&c, 1));
+  const auto queued = Clock::now();
+  const std::string received = qv::Utf8ToCp1252(sway->Typed(text.size(), std::chrono::seconds(120)));
+  const auto delivered = Clock::now();
+
+  const double seconds = std::chrono::duration<double>(delivered - start).count();
+  const double queueSeconds = std::chrono::duration<double>(queued - start).count();
+  const std::size_t inOrder = qv::bench::InOrder(text, received);
+  const std::size_t lost = text.size() - inOrder;
+  const std::size_t misplaced = received.size() - inOrder;
+  std::printf("characters typed:        %zu\n", text.size());
+  std::printf("characters received:     %zu\n", received.size());
+  std::printf("typing calls took:       %.3f s\n", queueSeconds);
+  std::printf("all received after:      %.3f s\n", seconds);
+  std::printf("characters per second:   %.0f\n", static_cast<double>(text.size()) / seconds);
+  std::printf("lost:                    %zu\n", lost);
+  std::printf("extra or out of order:   %zu\n", misplaced);
+  return lost == 0 && misplaced == 0 ? 0 : 1;
+}
