@@ -50,6 +50,8 @@ constexpr std::array kTable{
              "Tastiera non disponibile: manca l'estensione XTest sul display X11"},
     CodeText{err::kKeyboardNoXkb,
              "Tastiera non disponibile: manca l'estensione XKB sul display X11"},
+    CodeText{err::kKeyboardCharUntypable,
+             "Carattere non digitato: nessun tasto libero per produrlo sul display X11"},
     // Protocol status texts. Codes of this range without an entry have an empty text.
     CodeText{status::kOk, "OK"},
     CodeText{status::kHandshake, "Protocol handshaking in progress"},

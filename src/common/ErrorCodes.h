@@ -48,6 +48,8 @@ inline constexpr int kKeyboardNoDisplay = -7001;
 inline constexpr int kKeyboardDisplayUnavailable = -7002;
 inline constexpr int kKeyboardNoXTest = -7003;
 inline constexpr int kKeyboardNoXkb = -7004;
+// A character that no key of the layout types, on a desktop with no other way to type it.
+inline constexpr int kKeyboardCharUntypable = -7005;
 
 // OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
 inline constexpr int kOsErrorBase = 10000;

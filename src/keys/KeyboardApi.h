@@ -8,6 +8,8 @@
 //   byte, shift
 //                               state in the high byte (1 Shift, 2 Ctrl, 4 Alt); -1 when no
 //                               key of the layout produces c
+//   TypesByCode()               whether Alt + the keypad digits of a byte types it, the way
+//                               a character the layout lacks is typed (false on X11)
 //
 // Backends: X11 (XTest) on Linux, Win32 on Windows, and a recording one for tests.
 // Thread: UI thread only.
@@ -35,6 +37,7 @@ class KeyboardApi {
   virtual void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) = 0;
   virtual uint32_t MapVirtualKey(uint32_t vk) = 0;
   virtual int16_t VkKeyScan(char c) = 0;
+  virtual bool TypesByCode() const { return true; }
 };
 
 }  // namespace qv
