@@ -341,7 +341,7 @@ void StateAction(TransferRecord& r, Event event) {
         PeerAborted(r);
       } else if (k.RxType == 'Y' && k.RxSeq == k.LastTxSeq) {
         r.BlockErrors = 0;
-        k.CurrentSlot = 1;
+        ClearWindow(k);
         Transition(r, S::tkCheckTable);
       } else {
         Transition(r, KermitCountError(r) ? S::tkError : S::tkSendFile);
@@ -581,8 +581,7 @@ void KermitPrepare(TransferRecord& r) {
   r.ForceStatus = true;
   k.State = S::tkInit;
   k.HeaderState = 0;
-  k.Slots.fill(WindowSlot{});
-  k.CurrentSlot = k.SendSlot = 1;
+  ClearWindow(k);
   k.InReadPos = k.InWritePos = 0;
   KermitResetStatus(r);
   r.ProtocolStatus = status::kHandshake;

@@ -47,7 +47,7 @@ struct KermitParams {
 
 struct WindowSlot {
   int32_t DataLen = 0;
-  int32_t Seq = -1;  // -1: never filled since the transfer was prepared
+  int32_t Seq = -1;  // -1: never filled since the current file began
   bool InUse = false;
   int32_t Retries = 0;
 };

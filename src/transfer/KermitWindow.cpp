@@ -7,6 +7,11 @@
 
 namespace qv {
 
+void ClearWindow(KermitPart& k) {
+  k.Slots.fill(WindowSlot{});
+  k.CurrentSlot = k.SendSlot = 1;
+}
+
 int32_t NextSlot(const KermitPart& k, int32_t slot) { return slot >= k.WindowCount ? 1 : slot + 1; }
 
 bool WindowFull(const KermitPart& k) { return Slot(k, NextSlot(k, k.CurrentSlot)).InUse; }

@@ -277,6 +277,35 @@ TEST_F(SenderFailure, ASecondStartWhileSendingIsRefused) {
   EXPECT_EQ(receiver_->Data(), payload_);
 }
 
+// With a full window of 27 slots, a first file that uses all of them and then one-byte files,
+// the sequence numbers come round to those of the first file's packets. A receiver that takes
+// each small file's data packet by asking for the next number must never be sent a packet of
+// the first file under a sequence number of a later one.
+TEST_F(SenderFailure, AWindowSlotNeverSendsAPacketOfAnEarlierFile) {
+  proto_.SetKermitMaxWindows(27);
+  std::string first;
+  for (int i = 0; i < 2310; ++i) first += static_cast<char>('a' + i % 26);  // no runs to pack
+  out_.Write("alpha.txt", first);
+  for (int n = 1; n <= 16; ++n) out_.Write("small" + std::to_string(100 + n) + ".txt", "x");
+  std::atomic<bool> firstFileDone{false};
+  const int code = Run([&](const WirePacket& p, int) -> std::string {
+    if (p.type == 'S') return MakePacket('Y', p.seq, std::string(kInitAnswer) + "$;", 1);
+    if (p.type == 'Z') firstFileDone = true;
+    if (p.type == 'D' && firstFileDone) return MakePacket('N', (p.seq + 1) % 64, "", 1);
+    return Accept(p);
+  });
+  EXPECT_EQ(code, 0);
+  int smallFiles = 0;
+  bool afterFirst = false;
+  for (const WirePacket& p : receiver_->Seen()) {
+    if (p.type == 'Z') afterFirst = true;
+    if (p.type != 'D' || !afterFirst) continue;
+    ++smallFiles;
+    EXPECT_EQ(DecodeData(p.data, Prefixes{'#', 0, '~'}), "x") << "packet " << p.seq;
+  }
+  EXPECT_GE(smallFiles, 16);
+}
+
 // The UI thread is blocked (a wait or a message box) for longer than a sent note may wait.
 TEST_F(SenderFailure, ABusyUiThreadNeverEndsWithFilesUnsent) {
   out_.Write("beta.txt", "second");
