@@ -15,6 +15,7 @@ inline constexpr int kKermitInBufSize = 4096;
 inline constexpr int kKermitInBufCompactAt = 2048;
 inline constexpr int kKermitMaxShortLen = 94;
 inline constexpr int kKermitMaxLongLen = 1024;
+inline constexpr int kKermitMaxEncoded = 5;  // one file byte with its run: at most five characters
 
 inline constexpr uint8_t kKermitMark = 1;
 

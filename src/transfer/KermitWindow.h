@@ -16,7 +16,8 @@
 //   ReleaseSeq(k, seq)    frees the slot found by FindSlot
 //   SendSlotPacket(r, n)  sends slot n's packet ("D") with its own sequence number
 //   ResendSeq(r, seq)     sends the packet of the first slot with that Seq
-//   ResizeWindow(r, n, L) WindowCount := n (at least 1), BlockLen := L, WindowBuf reallocated
+//   ResizeWindow(r, n, L) WindowCount := n (at least 1), BlockLen := L (at least one encoded
+//                         byte), WindowBuf reallocated
 // Thread: the thread that holds r.Lock.
 #include <cstdint>
 

@@ -306,6 +306,30 @@ TEST_F(SenderFailure, AWindowSlotNeverSendsAPacketOfAnEarlierFile) {
   EXPECT_GE(smallFiles, 16);
 }
 
+// KermitMaxLen takes 0..4, shorter than one encoded byte: the data still fits the window
+// slots, the status figures (divided by the block length) can be read, and the file arrives.
+TEST_F(SenderFailure, MaxLenShorterThanAnEncodedByteStillSendsTheFile) {
+  for (uint32_t maxLen : {0u, 1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("KermitMaxLen " + std::to_string(maxLen));
+    finishes_ = 0;
+    proto_.SetKermitMaxLen(maxLen);
+    proto_.SetKermitMaxWindows(4);
+    int64_t shown = 0;
+    proto_.OnProtocolStatus = [&](TTransferProtocol& p, uint16_t) {
+      shown = std::max(shown, p.BytesTransferred());
+    };
+    const int code = Run([](const WirePacket& p, int) {
+      if (p.type == 'S') return MakePacket('Y', p.seq, std::string(kInitAnswer) + "$$", 1);
+      return Accept(p);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(receiver_->Data(), payload_);
+    EXPECT_GE(proto_.BlockLength(), 1);
+    EXPECT_GT(shown, 0);
+    receiver_.reset();
+  }
+}
+
 // The UI thread is blocked (a wait or a message box) for longer than a sent note may wait.
 TEST_F(SenderFailure, ABusyUiThreadNeverEndsWithFilesUnsent) {
   out_.Write("beta.txt", "second");
