@@ -110,4 +110,8 @@ std::string WriteRefusedMessage(std::string_view path) {
   return "Unable to write to " + std::string(path);
 }
 
+std::string PortHeldMessage(std::string_view command, int pid) {
+  return "Porta seriale in uso da " + std::string(command) + " (PID " + std::to_string(pid) + ")";
+}
+
 }  // namespace qv

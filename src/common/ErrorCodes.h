@@ -6,6 +6,7 @@
 //   OsErrorCode(errno)  an OS error number turned into our (negative) code
 //   InvalidIntegerMessage(text)  the settings load's conversion failure for `text`
 //   WriteRefusedMessage(path)    the settings save's failure to write the file at `path`
+//   PortHeldMessage(cmd, pid)    the serial port refused because that program holds it
 //
 // Every code and every text lives in ErrorCodes.cpp, and nowhere else.
 #include <string>
@@ -79,5 +80,6 @@ std::string ErrorMessage(int code);
 int OsErrorCode(int errnum);
 std::string InvalidIntegerMessage(std::string_view text);
 std::string WriteRefusedMessage(std::string_view path);
+std::string PortHeldMessage(std::string_view command, int pid);
 
 }  // namespace qv

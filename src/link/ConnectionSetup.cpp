@@ -67,6 +67,7 @@ void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
     ui.MessageBox(std::string("Errore Apertura Porta Seriale, Controllare parametri. Errore = ") +
                   e.what());
     ui.LogStatus(" Errore Apertura Seriale " + LineText(port, s));
+    if (!e.Detail().empty()) ui.LogStatus(" " + e.Detail());
     if (const auto hint = OpenFailureHint(e.ErrorCode(), port.DevicePath(), devRoot)) {
       ui.LogStatus(*hint);
     }
