@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -326,6 +328,51 @@ TEST_F(SenderFailure, MaxLenShorterThanAnEncodedByteStillSendsTheFile) {
     EXPECT_EQ(receiver_->Data(), payload_);
     EXPECT_GE(proto_.BlockLength(), 1);
     EXPECT_GT(shown, 0);
+    receiver_.reset();
+  }
+}
+
+// A file changed by another program while it is sent: it goes out at the size it had when it
+// was opened, which the receiver was told; one cut shorter than that fails and is discarded
+// at the receiver instead of arriving short as if whole.
+TEST_F(SenderFailure, AFileChangedWhileSentGoesOutAtItsSizeAtOpenOrFails) {
+  struct Case {
+    const char* name;
+    size_t sizeAtOpen;
+    size_t sizeAfterFirstPacket;
+    int code;
+  };
+  const Case cases[] = {
+      {"grows", 1500, 21500, 0},
+      {"shrinks", 40000, 10000, err::kReadBeyondEof},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    finishes_ = 0;
+    std::string bytes;
+    for (size_t i = 0; i < c.sizeAtOpen; ++i) bytes += static_cast<char>('a' + i % 26);
+    out_.Write("alpha.txt", bytes);
+    std::atomic<bool> changed{false};
+    const int code = Run([&](const WirePacket& p, int) {
+      // Appended or cut in one step, as the other program would, never rewritten.
+      if (p.type == 'D' && !changed.exchange(true)) {
+        if (c.sizeAfterFirstPacket > c.sizeAtOpen) {
+          std::ofstream(out_.File("alpha.txt"), std::ios::binary | std::ios::app)
+              << std::string(c.sizeAfterFirstPacket - c.sizeAtOpen, 'Z');
+        } else {
+          std::filesystem::resize_file(out_.File("alpha.txt"), c.sizeAfterFirstPacket);
+        }
+      }
+      return Accept(p);
+    });
+    EXPECT_EQ(code, c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(receiver_->Data(), bytes);
+    } else {
+      const WirePacket last = receiver_->Seen().back();
+      EXPECT_EQ(last.type, 'Z');
+      EXPECT_EQ(last.data, "D");
+    }
     receiver_.reset();
   }
 }
