@@ -12,10 +12,10 @@
 // closed. The receiving client looks the keysym up when it handles the event, which a busy
 // application does a good while after the key was pressed; a key bound anew before then would
 // turn the earlier character into the new one. So a spare key is never bound anew (nor given
-// back on close) within kSpareKeyHold of its last key event, and bindings are kBindingGap
-// apart: a burst of more such characters than there are spare keys waits for the oldest one
-// instead. The wait caps such bursts at 1 / kBindingGap new characters per second; characters
-// on the layout, and those still bound to a spare key, never wait.
+// back on close) within kSpareKeyHold of its last key event: a burst of more such characters
+// than there are spare keys waits for the oldest one instead. The wait caps such bursts at
+// (spare keys / kSpareKeyHold) characters per second; characters on the layout, and those
+// still bound to a spare key, never wait.
 // VkKeyScan answers -1 only when the server has no spare key at all; TypesByCode() is false,
 // since X has no Alt + keypad entry, so the caller can report the character instead.
 //
@@ -76,12 +76,6 @@ constexpr int kScanCtrl = 2;
 // How long a spare key's binding is left alone after its last key event: longer than a
 // client that is slow to read its events (up to 200 ms behind) takes to look it up.
 constexpr auto kSpareKeyHold = std::chrono::milliseconds(250);
-// The least time between two bindings of spare keys. Xlib fetches the changed keys when it
-// next looks a key up, and a change notice that reaches it while a fetch is under way is
-// forgotten, leaving that key with its previous character in the client's copy. Changes close
-// together make this common in a client that reads late (bindings 30 ms apart lost characters
-// of a burst under Xvfb; 100 ms apart, none was lost).
-constexpr auto kBindingGap = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
 
@@ -138,7 +132,6 @@ class X11Keyboard final : public KeyboardApi {
   // VkKeyScan's answer per byte, 0 until asked; cleared with the map it was computed from.
   std::array<int16_t, 256> answers_{};
   std::vector<SpareKey> spares_;
-  Clock::time_point lastBinding_{};  // the last change of a spare key's binding
   int nextDynamic_ = 1;
 };
 
@@ -295,14 +288,12 @@ KeyCode X11Keyboard::LendSpareKey(KeySym sym) {
     spare = std::min_element(
         spares_.begin(), spares_.end(),
         [](const SpareKey& a, const SpareKey& b) { return a.lastUse < b.lastUse; });
-    std::this_thread::sleep_until(
-        std::max(spare->lastUse + kSpareKeyHold, lastBinding_ + kBindingGap));
+    std::this_thread::sleep_until(spare->lastUse + kSpareKeyHold);
     // Both levels carry the keysym, so that X never derives a lower-case first level from it.
     KeySym syms[2] = {sym, sym};
     XChangeKeyboardMapping(display_.get(), spare->code, 2, syms, 1);
     XSync(display_.get(), False);
     spare->bound = sym;
-    lastBinding_ = Clock::now();
   }
   spare->lastUse = Clock::now();
   return spare->code;
