@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "OffLayoutText.h"
 #include "XTextSink.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
@@ -34,19 +35,6 @@ std::string MixedText(std::size_t count) {
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += alphabet[pick(random)];
-  return text;
-}
-
-// Every printable Windows-1252 byte above ASCII, over and over.
-std::string HighBytes(std::size_t count) {
-  std::string alphabet;
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D) {
-      alphabet += static_cast<char>(byte);
-    }
-  }
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += alphabet[i % alphabet.size()];
   return text;
 }
 
@@ -71,7 +59,7 @@ int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5000;
   std::string error;
   const bool offLayout = argc > 2 && std::string(argv[2]) == "off-layout";
-  const std::string text = offLayout ? HighBytes(count) : MixedText(count);
+  const std::string text = offLayout ? qv::test::OffLayoutText(count) : MixedText(count);
   // The receiving client reads as the characters come, in a process of its own, as an
   // application does: one that read only at the end would see spare keys bound anew since.
   int pipeFds[2];

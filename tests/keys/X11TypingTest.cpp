@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../tools/ToolProcess.h"
+#include "OffLayoutText.h"
 #include "XTextSink.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
@@ -86,20 +87,6 @@ TEST_P(X11TypingTest, ReceivedTextEqualsTypedTextAcrossLayoutSwitches) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11TypingTest, ::testing::Values("us", "de", "fr"));
 
-// Every printable Windows-1252 byte above ASCII, over and over: on us all of them, on de most
-// of them, have no key of the layout, far more than the server has spare keys.
-std::string HighBytesBurst(std::size_t count) {
-  std::string alphabet;
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D) {
-      alphabet += static_cast<char>(byte);
-    }
-  }
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += alphabet[i % alphabet.size()];
-  return text;
-}
-
 // A reader in a process of its own, stopped and resumed in short cycles while the burst is
 // typed, so that its events wait unread for up to 150 ms, then more, as in a busy application.
 // It must still see each character as it was when typed.
@@ -111,7 +98,7 @@ class LaggingReaderTest : public ::testing::TestWithParam<const char*> {
 TEST_P(LaggingReaderTest, BurstOfCharactersOffTheLayoutArrivesExact) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server: run under Xvfb (test.sh)";
   ASSERT_TRUE(SetLayout(GetParam()));
-  const std::string text = HighBytesBurst(200);
+  const std::string text = test::OffLayoutText(200);  // on us all, on de most, off the layout
   test::ToolProcess reader({QV_X_TEXT_READER, std::to_string(text.size()), "60000"});
   ASSERT_EQ(reader.ReadLine(10s), "ready") << reader.Errors();
   SystemKeyboard keyboard = OpenSystemKeyboard();
