@@ -173,7 +173,7 @@ bool ReadFileBlock(TransferRecord& r, uint8_t* block, int32_t& count) {
     // meanwhile fails rather than arriving short as if whole.
     const int64_t want = std::min<int64_t>(kReadAheadSize - keep, r.FileSize - (r.FileOffset + keep));
     const int64_t got = ReadAt(r.WorkFile, buffer + keep, want, r.FileOffset + keep);
-    if (got < 0 || got < want) {
+    if (got < want) {  // a failed read (a negative code), or a file cut shorter meanwhile
       ReportError(r, got < 0 ? static_cast<int32_t>(got) : err::kReadBeyondEof);
       count = 0;
       return true;
