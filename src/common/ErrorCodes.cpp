@@ -59,6 +59,8 @@ constexpr std::array kTable{
     CodeText{err::kKeyboardNoVirtualKeyboard,
              "Tastiera non disponibile: questo desktop Wayland non offre tastiere virtuali "
              "(zwp_virtual_keyboard_v1)"},
+    CodeText{err::kKeyboardCharUntypable,
+             "Carattere non digitato: nessun tasto libero per produrlo sul display X11"},
     // Protocol status texts. Codes of this range without an entry have an empty text.
     CodeText{status::kOk, "OK"},
     CodeText{status::kHandshake, "Protocol handshaking in progress"},
@@ -116,6 +118,10 @@ std::string InvalidIntegerMessage(std::string_view text) {
 std::string WriteRefusedMessage(std::string_view path) {
   // The path is the system's UTF-8; the message is shown as the product's cp1252 texts are.
   return "Unable to write to " + Utf8ToCp1252(path);
+}
+
+std::string PortHeldMessage(std::string_view command, int pid) {
+  return "Porta seriale in uso da " + std::string(command) + " (PID " + std::to_string(pid) + ")";
 }
 
 }  // namespace qv

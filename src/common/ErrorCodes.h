@@ -6,6 +6,7 @@
 //   OsErrorCode(errno)  an OS error number turned into our (negative) code
 //   InvalidIntegerMessage(text)  the settings load's conversion failure for `text`
 //   WriteRefusedMessage(path)    the settings save's failure to write the file at `path`
+//   PortHeldMessage(cmd, pid)    the serial port refused because that program holds it
 //
 // Every code and every text lives in ErrorCodes.cpp, and nowhere else.
 #include <string>
@@ -52,6 +53,8 @@ inline constexpr int kKeyboardNoXkb = -7004;
 inline constexpr int kKeyboardNoWayland = -7005;
 inline constexpr int kKeyboardWaylandUnavailable = -7006;
 inline constexpr int kKeyboardNoVirtualKeyboard = -7007;
+// A character that no key of the layout types, on a desktop with no other way to type it.
+inline constexpr int kKeyboardCharUntypable = -7008;
 
 // OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
 inline constexpr int kOsErrorBase = 10000;
@@ -81,5 +84,6 @@ std::string ErrorMessage(int code);
 int OsErrorCode(int errnum);
 std::string InvalidIntegerMessage(std::string_view text);
 std::string WriteRefusedMessage(std::string_view path);
+std::string PortHeldMessage(std::string_view command, int pid);
 
 }  // namespace qv

@@ -20,10 +20,16 @@ class AppError : public std::runtime_error {
 class ECommException : public std::runtime_error {
  public:
   explicit ECommException(int code) : std::runtime_error(ErrorMessage(code)), code_(code) {}
+  // `detail`: what the user can act on beyond the code's text (who holds a port), for the
+  // status log; the message stays the code's text.
+  ECommException(int code, std::string detail)
+      : std::runtime_error(ErrorMessage(code)), code_(code), detail_(std::move(detail)) {}
   int ErrorCode() const noexcept { return code_; }
+  const std::string& Detail() const noexcept { return detail_; }
 
  private:
   int code_;
+  std::string detail_;
 };
 
 class EPortNotAssigned : public ECommException {

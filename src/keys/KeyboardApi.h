@@ -8,6 +8,8 @@
 //   byte, shift
 //                               state in the high byte (1 Shift, 2 Ctrl, 4 Alt); -1 when no
 //                               key of the layout produces c
+//   TypesByCode()               whether Alt + the keypad digits of a byte types it, the way
+//                               a character the layout lacks is typed (false on X11)
 //
 //   Name()                      what the keys go through, for the status log ("X11 (XTest)");
 //                               empty where there is nothing to tell (tests)
@@ -41,6 +43,7 @@ class KeyboardApi {
   virtual uint32_t MapVirtualKey(uint32_t vk) = 0;
   virtual int16_t VkKeyScan(char c) = 0;
   virtual std::string_view Name() const { return {}; }
+  virtual bool TypesByCode() const { return true; }
 };
 
 }  // namespace qv

@@ -41,11 +41,16 @@ void TypeCharByCode(KeyboardApi& api, uint8_t c) {
   Key(api, VK_MENU, kKeyEventKeyUp);
 }
 
-void TypeText(KeyboardApi& api, std::string_view text) {
+bool TypeText(KeyboardApi& api, std::string_view text) {
+  bool all = true;
   for (char c : text) {
     const int16_t scan = api.VkKeyScan(c);
     if (scan == -1) {
-      TypeCharByCode(api, static_cast<uint8_t>(c));
+      if (api.TypesByCode()) {
+        TypeCharByCode(api, static_cast<uint8_t>(c));
+      } else {
+        all = false;
+      }
       continue;
     }
     const auto high = static_cast<uint8_t>(static_cast<uint16_t>(scan) >> 8);
@@ -55,6 +60,7 @@ void TypeText(KeyboardApi& api, std::string_view text) {
     if (high & 4) shift |= kAltBit;
     SendKey(api, static_cast<uint8_t>(scan), shift, false);
   }
+  return all;
 }
 
 }  // namespace qv

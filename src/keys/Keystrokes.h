@@ -5,7 +5,9 @@
 //   SendKey(api, vk, shift, extended)  modifiers down (Ctrl, Shift, Alt), key down, key up,
 //                                      modifiers up in reverse order
 //   TypeCharByCode(api, c)             Alt held, the byte's value as four keypad digits ("%4.4d")
-//   TypeText(api, text)                each byte by the layout's key, or by code when it has none
+//   TypeText(api, text)                each byte by the layout's key, or by code when it has none;
+//                                      false when a byte could be typed neither way (nothing
+//                                      was sent for it), so the caller can say so
 //
 // Shift set bits: 0 Shift, 1 Alt, 2 Ctrl. Every event carries the scan code looked up anew.
 #include <cstdint>
@@ -21,6 +23,6 @@ inline constexpr uint8_t kCtrlBit = 1 << 2;
 
 void SendKey(KeyboardApi& api, uint16_t vk, uint8_t shift, bool extended);
 void TypeCharByCode(KeyboardApi& api, uint8_t c);
-void TypeText(KeyboardApi& api, std::string_view text);
+bool TypeText(KeyboardApi& api, std::string_view text);
 
 }  // namespace qv

@@ -23,9 +23,11 @@ class RecordingKeyboard final : public KeyboardApi {
   void KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
   uint32_t MapVirtualKey(uint32_t vk) override;
   int16_t VkKeyScan(char c) override;
+  bool TypesByCode() const override { return byCode; }
 
   std::vector<RecordedKey> events;
   std::string unmapped;  // bytes the layout cannot produce
+  bool byCode = true;    // false: like X, no Alt + keypad entry for them
   // Extra layout entries: byte -> VkKeyScan result, consulted first.
   std::vector<std::pair<char, int16_t>> layout;
 };

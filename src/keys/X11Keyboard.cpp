@@ -9,8 +9,15 @@
 // spare key exists.
 //
 // A spare key keeps its binding until another character needs the key or the keyboard is
-// closed. Putting it back right after the key-up would lose characters: the receiving client
-// looks the keysym up when it handles the event, which can be after the restore.
+// closed. The receiving client looks the keysym up when it handles the event, which a busy
+// application does a good while after the key was pressed; a key bound anew before then would
+// turn the earlier character into the new one. So a spare key is never bound anew (nor given
+// back on close) within kSpareKeyHold of its last key event: a burst of more such characters
+// than there are spare keys waits for the oldest one instead. The wait caps such bursts at
+// (spare keys / kSpareKeyHold) characters per second; characters on the layout, and those
+// still bound to a spare key, never wait.
+// VkKeyScan answers -1 only when the server has no spare key at all; TypesByCode() is false,
+// since X has no Alt + keypad entry, so the caller can report the character instead.
 //
 // Thread: UI thread only; the Display connection is this object's own.
 #include <X11/XKBlib.h>
@@ -67,6 +74,12 @@ constexpr std::array<FixedKey, 18> kFixedKeys{{
 constexpr int kScanShift = 1;
 constexpr int kScanCtrl = 2;
 
+// How long a spare key's binding is left alone after its last key event: longer than a
+// client that is slow to read its events (up to 200 ms behind) takes to look it up.
+constexpr auto kSpareKeyHold = std::chrono::milliseconds(250);
+
+using Clock = std::chrono::steady_clock;
+
 struct CloseDisplay {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
@@ -86,6 +99,7 @@ class X11Keyboard final : public KeyboardApi {
   uint32_t MapVirtualKey(uint32_t vk) override;
   int16_t VkKeyScan(char c) override;
   std::string_view Name() const override { return "X11 (XTest)"; }
+  bool TypesByCode() const override { return false; }
 
  private:
   // What a virtual key stands for. Handed out while `sym` is set.
@@ -100,7 +114,7 @@ class X11Keyboard final : public KeyboardApi {
   struct SpareKey {
     KeyCode code;
     KeySym bound;
-    uint64_t lastUse;
+    Clock::time_point lastUse;  // its last key event; the epoch when never used
   };
 
   void ReadNotifications();
@@ -108,6 +122,7 @@ class X11Keyboard final : public KeyboardApi {
   std::vector<KeyCode> SpareCodes() const;
   uint8_t VirtualKeyFor(const VirtualKey& wanted);
   KeyCode LendSpareKey(KeySym sym);
+  void MarkSpareUsed(KeyCode code);
   void Fake(KeyCode code, bool down);
 
   DisplayPtr display_;
@@ -119,7 +134,6 @@ class X11Keyboard final : public KeyboardApi {
   // VkKeyScan's answer per byte, 0 until asked; cleared with the map it was computed from.
   std::array<int16_t, 256> answers_{};
   std::vector<SpareKey> spares_;
-  uint64_t uses_ = 0;
   int nextDynamic_ = 1;
 };
 
@@ -145,9 +159,13 @@ bool X11Keyboard::Start() {
 }
 
 X11Keyboard::~X11Keyboard() {
-  // Give the spare keys back empty, unless a new layout has replaced them meanwhile.
+  // Give the spare keys back empty, unless a new layout has replaced them meanwhile, once the
+  // clients have had the time to read the last characters typed on them.
   ReadNotifications();
   if (stale_) Reload();
+  Clock::time_point lastUse{};
+  for (const auto& spare : spares_) lastUse = std::max(lastUse, spare.lastUse);
+  std::this_thread::sleep_until(lastUse + kSpareKeyHold);
   KeySym none = NoSymbol;
   for (const auto& spare : spares_) {
     if (spare.bound != NoSymbol) XChangeKeyboardMapping(display_.get(), spare.code, 1, &none, 1);
@@ -187,7 +205,7 @@ bool X11Keyboard::Reload() {
     if (old != spares_.end() && old->bound != NoSymbol && keymap_.FirstSymbol(key) == old->bound) {
       spares.push_back(*old);
     } else if (keymap_.IsEmpty(key)) {
-      spares.push_back({key, NoSymbol, 0});
+      spares.push_back({key, NoSymbol, {}});
     }
   }
   spares_ = std::move(spares);
@@ -262,24 +280,31 @@ uint8_t X11Keyboard::VirtualKeyFor(const VirtualKey& wanted) {
 }
 
 // A spare key producing `sym`: the one that already does, else the least recently used one,
-// rebound. The server must have the new binding before the key event, hence the sync.
+// bound anew once its hold has passed (waiting for it if need be). The server must have the
+// new binding before the key event, hence the sync.
 KeyCode X11Keyboard::LendSpareKey(KeySym sym) {
   if (spares_.empty()) return 0;
-  ++uses_;
   auto spare = std::find_if(spares_.begin(), spares_.end(),
                             [sym](const SpareKey& s) { return s.bound == sym; });
   if (spare == spares_.end()) {
     spare = std::min_element(
         spares_.begin(), spares_.end(),
         [](const SpareKey& a, const SpareKey& b) { return a.lastUse < b.lastUse; });
+    std::this_thread::sleep_until(spare->lastUse + kSpareKeyHold);
     // Both levels carry the keysym, so that X never derives a lower-case first level from it.
     KeySym syms[2] = {sym, sym};
     XChangeKeyboardMapping(display_.get(), spare->code, 2, syms, 1);
     XSync(display_.get(), False);
     spare->bound = sym;
   }
-  spare->lastUse = uses_;
+  spare->lastUse = Clock::now();
   return spare->code;
+}
+
+void X11Keyboard::MarkSpareUsed(KeyCode code) {
+  for (auto& spare : spares_) {
+    if (spare.code == code) spare.lastUse = Clock::now();
+  }
 }
 
 void X11Keyboard::Fake(KeyCode code, bool down) {
@@ -298,6 +323,7 @@ void X11Keyboard::KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) {
     if (key.pressed == 0) return;
     Fake(key.pressed, false);
     if (key.level3) Fake(keymap_.Level3Key(), false);
+    if (key.code == 0) MarkSpareUsed(key.pressed);
     key.pressed = 0;
   }
   XFlush(display_.get());

@@ -74,6 +74,7 @@ void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
     // once a later box has replaced this one.
     ui.LogStatus(" Errore Apertura Seriale " + LineText(port, s) + " (" + port.DevicePath() +
                  ": " + e.what() + ")");
+    if (!e.Detail().empty()) ui.LogStatus(" " + e.Detail());
     if (const auto hint = OpenFailureHint(e.ErrorCode(), port.DevicePath(), devRoot, sysRoot)) {
       ui.LogStatus(*hint);
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
@@ -160,7 +161,12 @@ bool RecordDelivery::KeyboardReady() {
   return false;
 }
 
-void RecordDelivery::TypeChar(char c) { TypeText(*keyboard_, std::string_view(&c, 1)); }
+void RecordDelivery::TypeChar(char c) {
+  if (TypeText(*keyboard_, std::string_view(&c, 1))) return;
+  char code[16];
+  std::snprintf(code, sizeof code, " (0x%02X)", static_cast<unsigned char>(c));
+  ui_.LogStatus(" " + ErrorMessage(err::kKeyboardCharUntypable) + code);
+}
 
 void RecordDelivery::Pause(int milliseconds) {
   if (milliseconds > 0) ui_.Sleep(std::chrono::milliseconds(milliseconds));

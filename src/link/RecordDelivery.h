@@ -17,7 +17,8 @@
 // fails after the opening raises AppError, which ends the port event's handling.
 // Pauses go through UiServices::Sleep; a negative pause from a hand-edited INI counts as 0.
 // Without a keyboard (null KeyboardApi) nothing is typed: the reason is logged once, and each
-// record that could not be typed gets a status line of its own, so none vanishes unseen.
+// record that could not be typed gets a status line of its own, so none vanishes unseen; so
+// does each character the keyboard cannot type.
 //
 // Thread: UI thread only (the pauses block it, as the product intends).
 #include <string>

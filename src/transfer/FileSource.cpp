@@ -168,18 +168,21 @@ bool ReadFileBlock(TransferRecord& r, uint8_t* block, int32_t& count) {
     const int64_t keep = std::max<int64_t>(validEnd - r.FileOffset, 0);
     uint8_t* buffer = r.ReadAheadBuffer.data();
     if (keep > 0) std::memmove(buffer, buffer + (r.FileOffset - r.ReadAheadStart), keep);
-    const int64_t want = kReadAheadSize - keep;
+    // The file is sent at the size it had when it was opened, which the receiver has been
+    // told: what is appended meanwhile is left for the next upload, and a file cut shorter
+    // meanwhile fails rather than arriving short as if whole.
+    const int64_t want = std::min<int64_t>(kReadAheadSize - keep, r.FileSize - (r.FileOffset + keep));
     const int64_t got = ReadAt(r.WorkFile, buffer + keep, want, r.FileOffset + keep);
-    if (got < 0) {
-      ReportError(r, static_cast<int32_t>(got));
+    if (got < want) {  // a failed read (a negative code), or a file cut shorter meanwhile
+      ReportError(r, got < 0 ? static_cast<int32_t>(got) : err::kReadBeyondEof);
       count = 0;
       return true;
     }
     r.ReadAheadStart = r.FileOffset;
     r.ReadAheadEnd = r.FileOffset + kReadAheadSize;
-    r.ReadAheadEof = got < want;
+    r.ReadAheadEof = r.FileOffset + keep + got >= r.FileSize;
     if (r.ReadAheadEof) {
-      r.FileDataEnd = r.ReadAheadStart + keep + got;
+      r.FileDataEnd = r.FileSize;
       std::fill(buffer + keep + got, buffer + kReadAheadSize, kCtrlZ);
     }
   }

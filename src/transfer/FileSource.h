@@ -6,7 +6,9 @@
 //   NextFileFromMask(r, name)  the path of the next file of FileMask; false at the end of the
 //                              list or after a reported error (-6002, -6003, -6004, -c)
 //   OpenForReading(r)          opens PathName read-only with a shared lock; failure in ErrorCode
-//   ReadFileBlock(r, b, count) count in: wanted (<= 8192), out: given; true at the end of file
+//   ReadFileBlock(r, b, count) count in: wanted (<= 8192), out: given; true at the end of file,
+//                              which is the size at open (FileSize): bytes appended later are
+//                              not read, and a file found shorter fails with -100
 //   CloseReading(r)            closes the current file
 //   CloseSearch(r)             ends an open directory search
 //   SplitMask(mask)            the folder to list, the text put before each name, the pattern

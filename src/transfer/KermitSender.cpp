@@ -20,8 +20,6 @@ using S = KermitState;
 // What caused a pass. After the first pass of a call every pass looks at the input.
 enum class Event { Input, ReplyTimeout, StatusTick, OutputDrained, CarrierChange, Cancel, Other };
 
-constexpr int kMaxEncoded = 5;  // one file byte with its run: at most five characters
-
 Event Classify(const TransferRecord& r, uint32_t message, uint32_t param) {
   const auto trigger = static_cast<TriggerHandle>(param);
   switch (message) {
@@ -70,7 +68,7 @@ void PeerAborted(TransferRecord& r) {
 int32_t DataCapacity(const TransferRecord& r) {
   const KermitPart& k = r.Kermit;
   const int32_t maxLen = k.LongPacketsOn ? int32_t(k.OwnParams.LongMaxLen) : k.OwnParams.MaxLen;
-  return std::max(maxLen - 2 - CheckLength(CheckTypeInForce(k)), kMaxEncoded);
+  return std::max(maxLen - 2 - CheckLength(CheckTypeInForce(k)), kKermitMaxEncoded);
 }
 
 // More file data to encode? Reads the next 1024 bytes when the buffer is used up. A failed
@@ -132,7 +130,7 @@ void SendFileHeader(TransferRecord& r) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
   const int32_t capacity = std::min(DataCapacity(r), r.BlockLen);
   int32_t used = 0;
-  std::array<uint8_t, kMaxEncoded> encoded;
+  std::array<uint8_t, kKermitMaxEncoded> encoded;
   for (size_t at = 0; at < name.size();) {
     int32_t written = 0;
     const int32_t took =
@@ -341,7 +339,7 @@ void StateAction(TransferRecord& r, Event event) {
         PeerAborted(r);
       } else if (k.RxType == 'Y' && k.RxSeq == k.LastTxSeq) {
         r.BlockErrors = 0;
-        k.CurrentSlot = 1;
+        ClearWindow(k);
         Transition(r, S::tkCheckTable);
       } else {
         Transition(r, KermitCountError(r) ? S::tkError : S::tkSendFile);
@@ -581,8 +579,7 @@ void KermitPrepare(TransferRecord& r) {
   r.ForceStatus = true;
   k.State = S::tkInit;
   k.HeaderState = 0;
-  k.Slots.fill(WindowSlot{});
-  k.CurrentSlot = k.SendSlot = 1;
+  ClearWindow(k);
   k.InReadPos = k.InWritePos = 0;
   KermitResetStatus(r);
   r.ProtocolStatus = status::kHandshake;
@@ -627,7 +624,7 @@ const ByteEncodings& EncodingsFor(KermitPart& k) {
   if (e.Key != key) {
     for (int b = 0; b < 256; ++b) {
       const uint8_t byte = static_cast<uint8_t>(b);
-      std::array<uint8_t, kMaxEncoded> chars{};
+      std::array<uint8_t, kKermitMaxEncoded> chars{};
       int32_t written = 0;
       EncodeByte(k, &byte, 1, chars.data(), written);  // a lone byte: never a run
       std::copy_n(chars.begin(), 4, e.Chars[b].begin());
@@ -651,7 +648,7 @@ void FillDataPacket(TransferRecord& r) {
   uint8_t* out = r.DataBlock.data();
   int32_t used = 0;
   int64_t consumed = 0;
-  std::array<uint8_t, kMaxEncoded> spare;
+  std::array<uint8_t, kKermitMaxEncoded> spare;
   for (;;) {
     const uint8_t* from = k.FileBuf.data() + k.FileBufPos;
     const int32_t available = k.FileBufCount - k.FileBufPos;

@@ -15,6 +15,7 @@ inline constexpr int kKermitInBufSize = 4096;
 inline constexpr int kKermitInBufCompactAt = 2048;
 inline constexpr int kKermitMaxShortLen = 94;
 inline constexpr int kKermitMaxLongLen = 1024;
+inline constexpr int kKermitMaxEncoded = 5;  // one file byte with its run: at most five characters
 
 inline constexpr uint8_t kKermitMark = 1;
 
@@ -47,7 +48,7 @@ struct KermitParams {
 
 struct WindowSlot {
   int32_t DataLen = 0;
-  int32_t Seq = -1;  // -1: never filled since the transfer was prepared
+  int32_t Seq = -1;  // -1: never filled since the current file began
   bool InUse = false;
   int32_t Retries = 0;
 };

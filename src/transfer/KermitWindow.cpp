@@ -7,6 +7,11 @@
 
 namespace qv {
 
+void ClearWindow(KermitPart& k) {
+  k.Slots.fill(WindowSlot{});
+  k.CurrentSlot = k.SendSlot = 1;
+}
+
 int32_t NextSlot(const KermitPart& k, int32_t slot) { return slot >= k.WindowCount ? 1 : slot + 1; }
 
 bool WindowFull(const KermitPart& k) { return Slot(k, NextSlot(k, k.CurrentSlot)).InUse; }
@@ -57,8 +62,10 @@ void ResendSeq(TransferRecord& r, int32_t seq) {
 void ResizeWindow(TransferRecord& r, int32_t count, int32_t blockLen) {
   KermitPart& k = r.Kermit;
   k.WindowCount = std::clamp(count, 1, kKermitMaxSlots);
-  r.BlockLen = blockLen;
-  k.WindowBuf.assign(size_t(k.WindowCount) * size_t(blockLen), 0);
+  // A data field is never shorter than one encoded byte, whatever length was asked for (a
+  // KermitMaxLen of 0..4): the slots, and the figures divided by BlockLen, must hold it.
+  r.BlockLen = std::max(blockLen, kKermitMaxEncoded);
+  k.WindowBuf.assign(size_t(k.WindowCount) * size_t(r.BlockLen), 0);
 }
 
 }  // namespace qv

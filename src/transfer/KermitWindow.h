@@ -1,8 +1,12 @@
 #pragma once
 // The sliding-window table: slots 1..WindowCount used as a ring, each holding one data packet
 // from the moment it is made until an acknowledgement carries its sequence number. A slot
-// keeps its Seq and data after release; slot n owns the n-th BlockLen stretch of WindowBuf.
+// keeps its Seq and data after release until the next file; slot n owns the n-th BlockLen
+// stretch of WindowBuf.
 //
+//   ClearWindow(k)        every slot empty (no Seq), CurrentSlot and SendSlot back to 1: at
+//                         each new file, so that a sequence number that comes round again
+//                         can never find a packet of an earlier file
 //   NextSlot(k, n)        the slot after n (1 after WindowCount)
 //   WindowFull(k)         the slot after CurrentSlot is in use
 //   AnySlotInUse(k)       some slot waits for its acknowledgement
@@ -12,7 +16,8 @@
 //   ReleaseSeq(k, seq)    frees the slot found by FindSlot
 //   SendSlotPacket(r, n)  sends slot n's packet ("D") with its own sequence number
 //   ResendSeq(r, seq)     sends the packet of the first slot with that Seq
-//   ResizeWindow(r, n, L) WindowCount := n (at least 1), BlockLen := L, WindowBuf reallocated
+//   ResizeWindow(r, n, L) WindowCount := n (at least 1), BlockLen := L (at least one encoded
+//                         byte), WindowBuf reallocated
 // Thread: the thread that holds r.Lock.
 #include <cstdint>
 
@@ -20,6 +25,7 @@
 
 namespace qv {
 
+void ClearWindow(KermitPart& k);
 int32_t NextSlot(const KermitPart& k, int32_t slot);
 bool WindowFull(const KermitPart& k);
 bool AnySlotInUse(const KermitPart& k);

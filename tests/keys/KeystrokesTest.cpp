@@ -103,6 +103,26 @@ TEST(TypeCharByCodeTest, EveryByteGivesFourDigits) {
   }
 }
 
+// A byte the layout lacks goes by code where the keyboard types by code (Windows); where it
+// does not (X), nothing is sent for it, the rest is typed, and the caller is told.
+TEST(TypeTextTest, AByteNoKeyTypesIsReportedWhereCodesDoNotWork) {
+  for (const bool byCode : {true, false}) {
+    SCOPED_TRACE(byCode ? "types by code" : "no typing by code");
+    RecordingKeyboard keyboard;
+    keyboard.byCode = byCode;
+    const bool all = TypeText(keyboard, "a\xD1" "b");
+    EXPECT_EQ(all, byCode);
+    const auto byCodeEvents = Join({{Down(VK_MENU)},
+                                    Press(kNumpad0 + 0),
+                                    Press(kNumpad0 + 2),
+                                    Press(kNumpad0 + 0),
+                                    Press(kNumpad0 + 9),
+                                    {Up(VK_MENU)}});
+    EXPECT_EQ(keyboard.events, byCode ? Join({Press('A'), byCodeEvents, Press('B')})
+                                      : Join({Press('A'), Press('B')}));
+  }
+}
+
 TEST(SendKeyTest, ExtendedFlagOnBothEventsOfTheKeyOnly) {
   RecordingKeyboard keyboard;
   constexpr uint8_t kDelete = VK_DELETE;

@@ -11,6 +11,7 @@
 
 #include "XTextSink.h"
 #include "config/AppSettings.h"
+#include "keys/RecordingKeyboard.h"
 #include "keys/SystemKeyboard.h"
 #include "support/RecordingUi.h"
 
@@ -65,6 +66,21 @@ TEST(RecordDeliveryTyping, RecordsArriveWholeAndInOrder) {
     EXPECT_EQ(sink->Receive(c.typed.size(), 5s), c.typed) << c.mode << ": " << c.input;
     EXPECT_EQ(ui.sleeps.empty(), c.typed.empty()) << "typing is paced";
   }
+}
+
+// A character the keyboard cannot type is said in the status log; the rest of the record
+// is typed.
+TEST(RecordDeliveryTyping, ACharacterThatCannotBeTypedIsLogged) {
+  const AppSettings settings = PacedSettings(kModeKeyboard);
+  test::RecordingUi ui;
+  RecordingKeyboard keyboard;
+  keyboard.byCode = false;
+  RecordDelivery delivery(settings, ui, &keyboard, {});
+  delivery.DeliverData("A\xD1" "B");
+  EXPECT_EQ(ui.status, std::vector<std::string>{
+                           " Carattere non digitato: nessun tasto libero per produrlo sul "
+                           "display X11 (0xD1)"});
+  EXPECT_FALSE(keyboard.events.empty());
 }
 
 }  // namespace

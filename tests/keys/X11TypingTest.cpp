@@ -2,14 +2,18 @@
 // typed, on the US layout and on layouts where many characters move to AltGr or dead keys.
 // Needs DISPLAY (test.sh starts Xvfb); without it the test fails rather than skip.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "../tools/ToolProcess.h"
+#include "OffLayoutText.h"
 #include "XTextSink.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
@@ -83,6 +87,43 @@ TEST_P(X11TypingTest, ReceivedTextEqualsTypedTextAcrossLayoutSwitches) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11TypingTest, ::testing::Values("us", "de", "fr"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A reader in a process of its own, stopped and resumed in short cycles while the burst is
+// typed, so that its events wait unread for up to 150 ms, then more, as in a busy application.
+// It must still see each character as it was when typed.
+class LaggingReaderTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { EXPECT_TRUE(SetLayout("us")); }
+};
+
+TEST_P(LaggingReaderTest, BurstOfCharactersOffTheLayoutArrivesExact) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server: run under Xvfb (test.sh)";
+  ASSERT_TRUE(SetLayout(GetParam()));
+  const std::string text = test::OffLayoutText(200);  // on us all, on de most, off the layout
+  test::ToolProcess reader({QV_X_TEXT_READER, std::to_string(text.size()), "60000"});
+  ASSERT_EQ(reader.ReadLine(10s), "ready") << reader.Errors();
+  SystemKeyboard keyboard = OpenSystemKeyboard();
+  ASSERT_NE(keyboard.api, nullptr) << keyboard.error;
+
+  std::atomic<bool> typing{true};
+  std::thread lag([&] {
+    while (typing) {
+      reader.Signal(SIGSTOP);
+      std::this_thread::sleep_for(150ms);
+      reader.Signal(SIGCONT);
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  for (char c : text) EXPECT_TRUE(TypeText(*keyboard.api, std::string_view(&c, 1)));
+  typing = false;
+  lag.join();
+
+  ASSERT_EQ(reader.Finish(60s), 0) << reader.Errors();
+  const std::string& output = reader.Output();
+  EXPECT_EQ(output.substr(output.find('\n') + 1), text) << "layout " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LaggingReaderTest, ::testing::Values("us", "de"));
 
 }  // namespace
 }  // namespace qv

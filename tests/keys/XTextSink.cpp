@@ -1,5 +1,8 @@
 #include "XTextSink.h"
 
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
 #include <clocale>
@@ -55,6 +58,23 @@ std::unique_ptr<XTextSink> XTextSink::Open(std::string& error) {
     error = "cannot take the keyboard";
     return nullptr;
   }
+  // Told of each change of the keyboard map, in order with the keys, as toolkits are: Xlib's
+  // own refresh when a key is next looked up can miss a change among a backlog of events.
+  int opcode = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbQueryExtension(display, &opcode, &sink->xkbEventBase_, &xkbError, &major, &minor)) {
+    error = "no XKB on the X display";
+    return nullptr;
+  }
+  XkbSelectEvents(display, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+  // Xlib reads the keyboard map at the first key lookup. An application that has been running
+  // a while has done that long ago; so does this one, before anything is typed to it.
+  XKeyEvent probe{};
+  probe.type = KeyPress;
+  probe.display = display;
+  probe.keycode = XKeysymToKeycode(display, XK_a);
+  char text[8];
+  KeySym sym = NoSymbol;
+  XLookupString(&probe, text, sizeof text, &sym, nullptr);
   XSync(display, False);
   return sink;
 }
@@ -73,6 +93,11 @@ std::size_t XTextSink::Drain() {
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
+    if (event.type == xkbEventBase_) {
+      auto& xkb = reinterpret_cast<XkbEvent&>(event);
+      if (xkb.any.xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(&xkb.map);
+      continue;
+    }
     if (XFilterEvent(&event, None) || event.type != KeyPress) continue;
     char buffer[64];
     KeySym sym = NoSymbol;

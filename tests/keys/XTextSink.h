@@ -1,7 +1,8 @@
 #pragma once
 // A small X client that receives typed text: its own window, holding the keyboard, turning
 // each KeyPress into text the way an ordinary X application does (Xutf8LookupString through
-// Xlib's own input method). Used by the typing tests and the typing benchmark.
+// Xlib's own input method), and following each change of the keyboard map in order with the
+// keys, as toolkits do. Used by the typing tests and the typing benchmark.
 //
 //   XTextSink::Open()          connects to $DISPLAY, maps the window, takes focus and the
 //                              keyboard; `error` says what failed
@@ -36,6 +37,7 @@ class XTextSink {
   Window window_ = 0;
   XIM im_ = nullptr;
   XIC ic_ = nullptr;
+  int xkbEventBase_ = 0;
   std::string utf8_;
 };
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -275,6 +277,104 @@ TEST_F(SenderFailure, ASecondStartWhileSendingIsRefused) {
   }
   EXPECT_EQ(Finish(), 0);  // the running transfer goes on after its time-out and completes
   EXPECT_EQ(receiver_->Data(), payload_);
+}
+
+// With a full window of 27 slots, a first file that uses all of them and then one-byte files,
+// the sequence numbers come round to those of the first file's packets. A receiver that takes
+// each small file's data packet by asking for the next number must never be sent a packet of
+// the first file under a sequence number of a later one.
+TEST_F(SenderFailure, AWindowSlotNeverSendsAPacketOfAnEarlierFile) {
+  proto_.SetKermitMaxWindows(27);
+  std::string first;
+  for (int i = 0; i < 2310; ++i) first += static_cast<char>('a' + i % 26);  // no runs to pack
+  out_.Write("alpha.txt", first);
+  for (int n = 1; n <= 16; ++n) out_.Write("small" + std::to_string(100 + n) + ".txt", "x");
+  std::atomic<bool> firstFileDone{false};
+  const int code = Run([&](const WirePacket& p, int) -> std::string {
+    if (p.type == 'S') return MakePacket('Y', p.seq, std::string(kInitAnswer) + "$;", 1);
+    if (p.type == 'Z') firstFileDone = true;
+    if (p.type == 'D' && firstFileDone) return MakePacket('N', (p.seq + 1) % 64, "", 1);
+    return Accept(p);
+  });
+  EXPECT_EQ(code, 0);
+  int smallFiles = 0;
+  bool afterFirst = false;
+  for (const WirePacket& p : receiver_->Seen()) {
+    if (p.type == 'Z') afterFirst = true;
+    if (p.type != 'D' || !afterFirst) continue;
+    ++smallFiles;
+    EXPECT_EQ(DecodeData(p.data, Prefixes{'#', 0, '~'}), "x") << "packet " << p.seq;
+  }
+  EXPECT_GE(smallFiles, 16);
+}
+
+// KermitMaxLen takes 0..4, shorter than one encoded byte: the data still fits the window
+// slots, the status figures (divided by the block length) can be read, and the file arrives.
+TEST_F(SenderFailure, MaxLenShorterThanAnEncodedByteStillSendsTheFile) {
+  for (uint32_t maxLen : {0u, 1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("KermitMaxLen " + std::to_string(maxLen));
+    finishes_ = 0;
+    proto_.SetKermitMaxLen(maxLen);
+    proto_.SetKermitMaxWindows(4);
+    int64_t shown = 0;
+    proto_.OnProtocolStatus = [&](TTransferProtocol& p, uint16_t) {
+      shown = std::max(shown, p.BytesTransferred());
+    };
+    const int code = Run([](const WirePacket& p, int) {
+      if (p.type == 'S') return MakePacket('Y', p.seq, std::string(kInitAnswer) + "$$", 1);
+      return Accept(p);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(receiver_->Data(), payload_);
+    EXPECT_GE(proto_.BlockLength(), 1);
+    EXPECT_GT(shown, 0);
+    receiver_.reset();
+  }
+}
+
+// A file changed by another program while it is sent: it goes out at the size it had when it
+// was opened, which the receiver was told; one cut shorter than that fails and is discarded
+// at the receiver instead of arriving short as if whole.
+TEST_F(SenderFailure, AFileChangedWhileSentGoesOutAtItsSizeAtOpenOrFails) {
+  struct Case {
+    const char* name;
+    size_t sizeAtOpen;
+    size_t sizeAfterFirstPacket;
+    int code;
+  };
+  const Case cases[] = {
+      {"grows", 1500, 21500, 0},
+      {"shrinks", 40000, 10000, err::kReadBeyondEof},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    finishes_ = 0;
+    std::string bytes;
+    for (size_t i = 0; i < c.sizeAtOpen; ++i) bytes += static_cast<char>('a' + i % 26);
+    out_.Write("alpha.txt", bytes);
+    std::atomic<bool> changed{false};
+    const int code = Run([&](const WirePacket& p, int) {
+      // Appended or cut in one step, as the other program would, never rewritten.
+      if (p.type == 'D' && !changed.exchange(true)) {
+        if (c.sizeAfterFirstPacket > c.sizeAtOpen) {
+          std::ofstream(out_.File("alpha.txt"), std::ios::binary | std::ios::app)
+              << std::string(c.sizeAfterFirstPacket - c.sizeAtOpen, 'Z');
+        } else {
+          std::filesystem::resize_file(out_.File("alpha.txt"), c.sizeAfterFirstPacket);
+        }
+      }
+      return Accept(p);
+    });
+    EXPECT_EQ(code, c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(receiver_->Data(), bytes);
+    } else {
+      const WirePacket last = receiver_->Seen().back();
+      EXPECT_EQ(last.type, 'Z');
+      EXPECT_EQ(last.data, "D");
+    }
+    receiver_.reset();
+  }
 }
 
 // The UI thread is blocked (a wait or a message box) for longer than a sent note may wait.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/Errors.h"
+#include "link/port/PortHolders.h"
 #include "link/port/SerialDevice.h"
 
 namespace qv {
@@ -51,6 +52,19 @@ class FdGuard {
 
  private:
   int fd_;
+};
+
+// Our UUCP lock file, removed on every way out of Open until it is handed over.
+class LockGuard {
+ public:
+  explicit LockGuard(std::string path) : path_(std::move(path)) {}
+  ~LockGuard() { ReleaseUucpLock(path_); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+  std::string release() { return std::exchange(path_, {}); }
+
+ private:
+  std::string path_;
 };
 
 speed_t SpeedFor(int32_t baud) {
@@ -123,6 +137,13 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   const speed_t speed = SpeedFor(settings.baud);
   const tcflag_t lineBits = LineBitsFor(settings);
 
+  // flock and TIOCEXCL stop only the programs that use them or that open later: one that
+  // already reads the device (a terminal program, ModemManager, brltty) would take part of
+  // what arrives. Such a holder is named, and we take the UUCP lock that tells the next ones.
+  if (const auto holder = FindPortHolder(path, kUucpLockDir)) {
+    throw ECommException(err::kFileAccessDenied, PortHeldMessage(holder->command, holder->pid));
+  }
+  LockGuard lock(TakeUucpLock(path, kUucpLockDir));
   FdGuard fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) ThrowOs(errno);
   // TIOCEXCL keeps other users out, but not root; the lock also keeps out every program that
@@ -161,13 +182,13 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   if (wake.get() < 0) ThrowOs(errno);
 
   std::unique_ptr<SerialDevice> device(
-      new SerialDevice(fd.release(), wake.release(), hasModemLines));
+      new SerialDevice(fd.release(), wake.release(), hasModemLines, lock.release()));
   device->SetDtrRts(false, false);
   return device;
 }
 
-SerialDevice::SerialDevice(int fd, int wakeFd, bool hasModemLines)
-    : fd_(fd), wakeFd_(wakeFd), hasModemLines_(hasModemLines) {}
+SerialDevice::SerialDevice(int fd, int wakeFd, bool hasModemLines, std::string lockPath)
+    : fd_(fd), wakeFd_(wakeFd), hasModemLines_(hasModemLines), lockPath_(std::move(lockPath)) {}
 
 SerialDevice::~SerialDevice() {
   // Nothing useful can be done about a failure while letting the device go.
@@ -175,6 +196,7 @@ SerialDevice::~SerialDevice() {
   ::flock(fd_, LOCK_UN);
   ::close(fd_);
   ::close(wakeFd_);
+  ReleaseUucpLock(lockPath_);
 }
 
 int SerialDevice::Read(uint8_t* buffer, size_t capacity) {

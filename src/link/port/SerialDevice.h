@@ -4,7 +4,8 @@
 //
 //   Open(path, settings)         opens the device for our use alone, raw, with those settings;
 //                                throws ECommException (-2 missing, -5 denied or held elsewhere,
-//                                -1002 for settings the device refuses)
+//                                with the holder in Detail() when known, -1002 for settings
+//                                the device refuses)
 //   DefaultPath(n)               the device of port n when no device map names one
 //   Read(buf, n)                 bytes read (0: none waiting) or a negative code; a device that
 //                                went away reads as a negative code
@@ -67,11 +68,12 @@ class SerialDevice {
   void Wake();
 
  private:
-  SerialDevice(int fd, int wakeFd, bool hasModemLines);
+  SerialDevice(int fd, int wakeFd, bool hasModemLines, std::string lockPath);
 
   int fd_;
   int wakeFd_;
   bool hasModemLines_;
+  std::string lockPath_;  // our lock file for the other programs (empty: none taken)
 };
 
 }  // namespace qv

@@ -23,6 +23,8 @@ PtyPair::PtyPair() {
   }
   slavePath_ = name;
   ::close(slave);
+  // Programs a test starts must not hold the line's master: one that does provides the line.
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 PtyPair::~PtyPair() { CloseMaster(); }
