@@ -52,7 +52,8 @@ LineProtocol::LineProtocol(LineHooks& hooks, UiServices& ui) : hooks_(hooks), ui
 //  outside  | STX           | empty the buffer                                   | inside
 //  outside  | ETX           | reply "?"                                          | outside
 //  outside  | EOT           | reply "?", discard input, wait 2000 ms, upload,    | outside
-//           |               | end the event                                      |
+//           |               | end the event; while an upload is underway: reply  |
+//           |               | "?", log (once per upload), go on with the event   |
 //  outside  | ESC, other    | none (never processed, so not kept)                | outside
 //  inside   | STX           | empty the buffer                                   | inside
 //  inside   | ETX           | process the message                                | outside
@@ -68,8 +69,7 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
         hooks_.SendText("?");
         break;
       case kEOT:
-        EndOfTransmission();
-        return Next::kEndEvent;
+        return EndOfTransmission();
       default:
         break;
     }
@@ -104,12 +104,21 @@ void LineProtocol::Append(uint8_t c) {
   if (MessageBuffer_.size() < kMaxMessageBytes) MessageBuffer_ += static_cast<char>(c);
 }
 
-void LineProtocol::EndOfTransmission() {
+LineProtocol::Next LineProtocol::EndOfTransmission() {
   hooks_.SendText("?");
+  // One upload at a time: an EOT while one runs (a terminal that repeats itself, or line noise)
+  // starts nothing and stops nothing, and the line goes on answering records.
+  if (hooks_.UploadUnderway()) {
+    if (!eotIgnoredLogged_) ui_.LogStatus(" Fine trasmissione ignorata: trasferimento in corso");
+    eotIgnoredLogged_ = true;
+    return Next::kGoOn;
+  }
+  eotIgnoredLogged_ = false;
   // Whatever the terminal sent after its EOT belongs to no message: it is dropped unread.
   hooks_.DiscardInput();
   ui_.Sleep(kUploadDelay);
   hooks_.SendFilesToTerminal();
+  return Next::kEndEvent;
 }
 
 void LineProtocol::ProcessMessage() {

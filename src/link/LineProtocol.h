@@ -44,6 +44,7 @@ class LineHooks {
   virtual void DeliverData(std::string_view data) = 0;                 // an accepted data field
   virtual void DeliverReaderString(std::string_view content) = 0;      // content without "@2"
   virtual void SendFilesToTerminal() = 0;                              // the upload
+  virtual bool UploadUnderway() = 0;  // an upload runs or its finish is not yet through
 };
 
 double ComputeChecksum(std::string_view text);
@@ -66,7 +67,7 @@ class LineProtocol {
  private:
   void StartMessage();
   void Append(uint8_t c);
-  void EndOfTransmission();
+  Next EndOfTransmission();
   void ProcessMessage();
   void RefuseOversized();
   void CheckData(std::string_view data);
@@ -77,6 +78,7 @@ class LineProtocol {
   bool InMessage_ = false;
   std::string MessageBuffer_;
   uint64_t messageLength_ = 0;  // characters since STX, kept or not
+  bool eotIgnoredLogged_ = false;  // the running upload has had its "EOT ignored" line
   double DeclaredLength_ = 0;
   double ReceivedChecksum_ = 0;
   double ComputedChecksum_ = 0;

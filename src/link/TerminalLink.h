@@ -72,6 +72,7 @@ class TerminalLink final : private LineHooks {
   void DiscardInput() override;
   void DeliverData(std::string_view data) override;
   void DeliverReaderString(std::string_view content) override;
+  bool UploadUnderway() override { return upload_.Underway(); }
 
   AppSettings& settings_;
   UiServices& ui_;

@@ -113,5 +113,27 @@ TEST(UploadFault, DeviceVanishesMidFileThenReconnects) {
   ExpectRecovered(rig);
 }
 
+// A messy upload folder: a dangling link and a Latin-1 name (copied from a Windows share)
+// among good files. Everything that can be sent reaches the receiver, names as their bytes;
+// the link is named in the log, and the transfer ends well.
+TEST(UploadFault, OddFilesInTheFolderAreSkippedOrSentAsBytes) {
+  setlocale(LC_ALL, "C.UTF-8");  // the program runs in the user's locale
+  std::map<std::string, std::string> files = kFiles;
+  files["citt\xE0.txt"] = "Forl\xEC;3\r\n";
+  UploadRig rig(files);
+  const auto folder = rig.dir.Path() / "out";
+  std::filesystem::create_symlink("sparito.txt", folder / "collegamento.txt");
+  ASSERT_TRUE(rig.SendEot());
+  rig.StartReceiver();
+  EXPECT_EQ(rig.FinishLine(), " Fine Trasferimento file al Terminale") << Lines(rig.ui.status);
+  EXPECT_EQ(rig.Receiver().WaitFor(qvtools::Deadline::In(5s)), 0);
+  rig.EndReceiver();
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(rig.Received(name) == bytes) << name;
+  const std::string skipped = " File non inviato: " + folder.string() +
+                              "/collegamento.txt (" + ErrorMessage(OsErrorCode(ENOENT)) + ")";
+  EXPECT_THAT(rig.ui.status, testing::Contains(skipped)) << Lines(rig.ui.status);
+  setlocale(LC_ALL, "C");
+}
+
 }  // namespace
 }  // namespace qv::test

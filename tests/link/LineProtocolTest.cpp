@@ -24,6 +24,7 @@ struct Receiver : LineHooks {
     delivery.DeliverReaderString(content);
   }
   void SendFilesToTerminal() override { ++uploads; }
+  bool UploadUnderway() override { return underway; }
 
   // Returns how many characters the event read.
   size_t Feed(std::string_view bytes) {
@@ -47,6 +48,7 @@ struct Receiver : LineHooks {
   std::string replies;
   int discards = 0;
   int uploads = 0;
+  bool underway = false;
 };
 
 class LineProtocolCases : public testing::TestWithParam<ProtocolCase> {};

@@ -22,6 +22,7 @@ TEST_P(TerminalLinkCases, StreamThroughAPty) {
   AppSettings settings = DefaultSettings(dir.File("dati.txt"));
   if (row.setup) row.setup(settings);
   if (row.fileBefore) WriteFileBytes(settings.NomeFile, *row.fileBefore);
+  std::filesystem::create_directory(dir.Path() / "vuota");
   LinkFixture f(settings);
   f.ui.asciiView = row.asciiView;
   f.far.Send(row.input);
@@ -50,6 +51,7 @@ void AwaitWaiting(TerminalLink& link, size_t count) {
 
 TEST(TerminalLink, EotDropsWhatFollowedItInTheSameEvent) {
   TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "vuota");
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
   const std::string input = "\x04" + Frame("@10") + Frame("@2");
   f.far.Send(input);
