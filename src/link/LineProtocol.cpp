@@ -163,9 +163,32 @@ void LineProtocol::CheckData(std::string_view data) {
     ui_.LogStatus(" Errore calcolo checksum (" + FormatGeneral(ComputedChecksum_) + ")");
     return;
   }
+  switch (hooks_.RouteOfData()) {
+    case DataRoute::kFile:
+      if (const auto failure = hooks_.DeliverData(data)) {
+        Refuse(" Dati non memorizzati: " + *failure);
+        return;
+      }
+      Accept();
+      return;
+    case DataRoute::kKeyboard:
+      Accept();
+      hooks_.DeliverData(data);
+      return;
+    case DataRoute::kNowhere:
+      Refuse(" Dati non consegnati: " + *hooks_.DeliverData(data));
+      return;
+  }
+}
+
+void LineProtocol::Accept() {
   hooks_.SendText("o");
   ui_.LogStatus(" Dati Arrivati Correttamente");
-  hooks_.DeliverData(data);
+}
+
+void LineProtocol::Refuse(const std::string& why) {
+  hooks_.SendText("k");
+  ui_.LogStatus(why);
 }
 
 // A message longer than the receiver keeps cannot be checked or delivered whole. A data

@@ -82,7 +82,9 @@ void TerminalLink::SendText(std::string_view reply) { port_.SendText(reply); }
 
 void TerminalLink::DiscardInput() { port_.DiscardInput(); }
 
-void TerminalLink::DeliverData(std::string_view data) { delivery_.DeliverData(data); }
+std::optional<std::string> TerminalLink::DeliverData(std::string_view data) {
+  return delivery_.DeliverData(data);
+}
 
 void TerminalLink::DeliverReaderString(std::string_view content) {
   delivery_.DeliverReaderString(content);

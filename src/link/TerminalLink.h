@@ -70,7 +70,8 @@ class TerminalLink final : private LineHooks {
   // LineHooks
   void SendText(std::string_view reply) override;
   void DiscardInput() override;
-  void DeliverData(std::string_view data) override;
+  DataRoute RouteOfData() override { return delivery_.RouteOfData(); }
+  std::optional<std::string> DeliverData(std::string_view data) override;
   void DeliverReaderString(std::string_view content) override;
   bool UploadUnderway() override { return upload_.Underway(); }
 

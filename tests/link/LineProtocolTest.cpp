@@ -19,7 +19,10 @@ struct Receiver : LineHooks {
 
   void SendText(std::string_view reply) override { replies += reply; }
   void DiscardInput() override { ++discards; }
-  void DeliverData(std::string_view data) override { delivery.DeliverData(data); }
+  DataRoute RouteOfData() override { return delivery.RouteOfData(); }
+  std::optional<std::string> DeliverData(std::string_view data) override {
+    return delivery.DeliverData(data);
+  }
   void DeliverReaderString(std::string_view content) override {
     delivery.DeliverReaderString(content);
   }

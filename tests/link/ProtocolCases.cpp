@@ -1,6 +1,7 @@
 #include "ProtocolCases.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "keys/Keystrokes.h"
 #include "support/TempDir.h"
@@ -46,7 +47,7 @@ std::vector<RecordedKey> KeysFor(std::string_view text) {
 
 void ExpectOutcome(const ProtocolCase& row, const Outcome& got) {
   EXPECT_EQ(got.replies, row.replies);
-  EXPECT_EQ(got.ui.status, row.status);
+  EXPECT_EQ(got.ui.status, WithPath(row.status, got.file));
   EXPECT_EQ(got.ui.data, row.data);
   EXPECT_EQ(got.ui.messages, WithPath(row.messages, got.file));
   EXPECT_EQ(got.ui.errors, row.errors);
@@ -70,6 +71,7 @@ const std::string kSum = " Valore checksum ricevuto = 335";
 const std::string kOk = " Dati Arrivati Correttamente";
 const std::string kWriteError =
     "Errore in fase di scrittura file ({file}) Controllare correttezza percorso";
+const std::string kNotStored = " Dati non memorizzati: ";
 
 std::vector<ProtocolCase> MakeCases() {
   std::vector<ProtocolCase> c;
@@ -235,22 +237,49 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {" Dati in Arrivo 0 Caratteri", kOk},
                .data = {""},
                .fileAfter = "OLD"});
-  c.push_back({.name = "MissingFolderIsReportedForEveryRecord",
+  // A record that is not in the file gets "k" and a line saying why, so the terminal keeps it.
+  c.push_back({.name = "MissingFolderRefusesEveryRecord",
                .input = Frame("@2") + Frame("@2"),
                .setup = [](AppSettings& s) {
                  s.NomeFile.insert(s.NomeFile.rfind('/'), "/manca");
                },
-               .replies = "oo",
-               .status = {kOk, kOk},
+               .replies = "kk",
+               .status = {kNotStored + kWriteError, kNotStored + kWriteError},
                .data = {"", ""},
                .messages = {kWriteError, kWriteError}});
-  c.push_back({.name = "FailedWriteAfterOpeningIsAnError",
-               .input = Frame("@11") + Frame("@2A"),
+  c.push_back({.name = "FailedWriteAfterOpeningRefusesTheRecord",
+               .input = Frame("@11") + Frame("@2A") + Frame("@10") + Frame("@2"),
                .setup = [](AppSettings& s) { s.NomeFile = "/dev/full"; },
+               .replies = "ko",
+               .status = {" Dati in Arrivo 1 Caratteri",
+                          kNotStored + "No space left on device (/dev/full)",
+                          " Dati in Arrivo 0 Caratteri", kOk},
+               .data = {"A", ""},
+               .errors = {"No space left on device (/dev/full)"},
+               .fileIsDevice = true});
+  c.push_back({.name = "DeviceNamedAsDataFileIsWritten",
+               .input = Frame("@11") + Frame("@2A"),
+               .setup = [](AppSettings& s) { s.NomeFile = "/dev/null"; },
                .replies = "o",
                .status = {" Dati in Arrivo 1 Caratteri", kOk},
                .data = {"A"},
-               .errors = {"No space left on device (/dev/full)"},
+               .fileIsDevice = true});
+  // A FIFO would block the open until a reader came, with the line deaf meanwhile.
+  c.push_back({.name = "FifoAsDataFileIsRefused",
+               .input = Frame("@11") + Frame("@2A"),
+               .setup = [](AppSettings& s) { ASSERT_EQ(mkfifo(s.NomeFile.c_str(), 0600), 0); },
+               .replies = "k",
+               .status = {" Dati in Arrivo 1 Caratteri", kNotStored + kWriteError},
+               .data = {"A"},
+               .messages = {kWriteError},
+               .fileIsDevice = true});
+  c.push_back({.name = "FolderAsDataFileIsRefused",
+               .input = Frame("@2"),
+               .setup = [](AppSettings& s) { s.NomeFile = s.NomeFile.substr(0, s.NomeFile.rfind('/')); },
+               .replies = "k",
+               .status = {kNotStored + kWriteError},
+               .data = {""},
+               .messages = {kWriteError},
                .fileIsDevice = true});
   c.push_back({.name = "KeyboardModeTypesInsteadOfStoring",
                .input = Frame("@13") + Frame("@2A;C"),
@@ -262,11 +291,18 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {" Dati in Arrivo 3 Caratteri", kOk},
                .data = {"A;C"},
                .typed = "ABC"});
+  // No mode delivers these records: "k", so the terminal keeps them.
   c.push_back({.name = "ModeIsComparedWithLetterCase",
                .input = Frame("@2"),
                .setup = [](AppSettings& s) { s.Modo = "kr418"; },
-               .replies = "o",
-               .status = {kOk},
+               .replies = "k",
+               .status = {" Dati non consegnati: la modalit\xE0 \"kr418\" non consegna record di dati"},
+               .data = {""}});
+  c.push_back({.name = "ReaderModeDoesNotTakeDataRecords",
+               .input = Frame("@2"),
+               .setup = [](AppSettings& s) { s.Modo = kModeReader; },
+               .replies = "k",
+               .status = {" Dati non consegnati: la modalit\xE0 \"VO61/VU51\" non consegna record di dati"},
                .data = {""}});
   return c;
 }

@@ -115,11 +115,12 @@ TEST(TerminalLink, EventDuringAMessageBoxWaitsForTheHandlingToEnd) {
   ui.trace.clear();
   f.far.Send(Frame("@11") + Frame("@2A"));
   f.Settle(2);
-  EXPECT_EQ(f.far.Received(), "oo");
-  const std::string ok = " Dati Arrivati Correttamente";
+  EXPECT_EQ(f.far.Received(), "kk");
+  const std::string refused = " Dati non memorizzati: Errore in fase di scrittura file (" +
+                              f.settings.NomeFile + ") Controllare correttezza percorso";
   const std::string one = " Dati in Arrivo 1 Caratteri";
-  EXPECT_EQ(ui.trace,
-            (std::vector<std::string>{one, ok, "[box]", "[/box]", one, ok, "[box]", "[/box]"}));
+  EXPECT_EQ(ui.trace, (std::vector<std::string>{one, "[box]", "[/box]", refused, one, "[box]",
+                                                "[/box]", refused}));
 }
 
 }  // namespace
