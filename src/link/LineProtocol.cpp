@@ -131,6 +131,7 @@ void LineProtocol::ProcessMessage() {
   std::string_view field;
   if (FieldAfter(content, kLengthMarker, field)) {
     ReceivedChecksum_ = 0;
+    checksumUnreadable_ = false;
     const auto length = ParseNumber(field);
     if (!length) {
       throw AppError("'" + std::string(field) + "' is not a valid floating point value");
@@ -139,8 +140,16 @@ void LineProtocol::ProcessMessage() {
     ui_.LogStatus(" Dati in Arrivo " + std::string(field) + " Caratteri");
   }
   if (FieldAfter(content, kChecksumMarker, field)) {
-    ReceivedChecksum_ = ParseNumber(field).value_or(0);
-    ui_.LogStatus(" Valore checksum ricevuto = " + FormatGeneral(ReceivedChecksum_));
+    // A checksum that cannot be read is no "no checksum": noise that hits it must not turn the
+    // check off for the data that follows.
+    const auto checksum = ParseNumber(field);
+    checksumUnreadable_ = !checksum;
+    ReceivedChecksum_ = checksum.value_or(0);
+    if (checksumUnreadable_) {
+      ui_.LogStatus(" Valore checksum illeggibile (" + ShowCodes(field) + ")");
+    } else {
+      ui_.LogStatus(" Valore checksum ricevuto = " + FormatGeneral(ReceivedChecksum_));
+    }
   }
   if (!FieldAfter(content, kDataMarker, field)) {
     hooks_.DeliverReaderString(content);
@@ -153,6 +162,11 @@ void LineProtocol::CheckData(std::string_view data) {
   ComputedChecksum_ = ReceivedChecksum_ != 0 ? ComputeChecksum(data) : 0;
   // Logged before the checks, so that rejected data shows too.
   ui_.LogData(ui_.AsciiViewTicked() ? ShowCodes(data) : std::string(data));
+  if (checksumUnreadable_) {
+    checksumUnreadable_ = false;
+    Refuse(" Errore checksum illeggibile: dati non verificabili");
+    return;
+  }
   if (static_cast<double>(data.size()) != DeclaredLength_) {
     hooks_.SendText("k");
     ui_.LogStatus(" Errore Nei Dati Arrivati (" + std::to_string(data.size()) + ")");

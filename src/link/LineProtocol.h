@@ -10,6 +10,8 @@
 //   ComputeChecksum(text)       sum of the byte values, no modulus
 //   ShowCodes(text)             bytes below 33 or above 122 written as "{value}"
 //
+// The checksum: none since the last length message, or a checksum of 0, judges data by its
+// length alone; a checksum message that cannot be read fails the next data field ("k").
 // A data field that passes the checks gets "o" only when it is delivered: in the data file
 // before the reply, typed after it. A record the file refused, or that no mode takes, gets
 // "k" and a status line saying why, so the terminal keeps it and sends it again.
@@ -91,7 +93,8 @@ class LineProtocol {
   bool InMessage_ = false;
   std::string MessageBuffer_;
   uint64_t messageLength_ = 0;  // characters since STX, kept or not
-  bool eotIgnoredLogged_ = false;  // the running upload has had its "EOT ignored" line
+  bool eotIgnoredLogged_ = false;
+  bool checksumUnreadable_ = false;  // a checksum message arrived that held no number  // the running upload has had its "EOT ignored" line
   double DeclaredLength_ = 0;
   double ReceivedChecksum_ = 0;
   double ComputedChecksum_ = 0;

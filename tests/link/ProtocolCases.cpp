@@ -72,6 +72,7 @@ const std::string kOk = " Dati Arrivati Correttamente";
 const std::string kWriteError =
     "Errore in fase di scrittura file ({file}) Controllare correttezza percorso";
 const std::string kNotStored = " Dati non memorizzati: ";
+const std::string kUnverified = " Errore checksum illeggibile: dati non verificabili";
 
 std::vector<ProtocolCase> MakeCases() {
   std::vector<ProtocolCase> c;
@@ -110,10 +111,23 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {kLen, " Valore checksum ricevuto = 0", kOk},
                .data = {"ABCDE"},
                .fileAfter = "ABCDE"});
-  c.push_back({.name = "MalformedChecksumCountsAsNone",
-               .input = kLength5 + Frame("@3 0x14F") + kData5,
+  // Noise in the checksum must not switch the check off: the data cannot be verified.
+  c.push_back({.name = "UnreadableChecksumFailsTheNextData",
+               .input = kLength5 + Frame("@3 0x14F") + kData5 + kData5,
+               .replies = "ko",
+               .status = {kLen, " Valore checksum illeggibile ({32}0x14F)", kUnverified, kOk},
+               .data = {"ABCDE", "ABCDE"},
+               .fileAfter = "ABCDE"});
+  c.push_back({.name = "UnreadableChecksumIsForgottenAtTheNextLength",
+               .input = Frame("@33%5") + kLength5 + kData5,
                .replies = "o",
-               .status = {kLen, " Valore checksum ricevuto = 0", kOk},
+               .status = {" Valore checksum illeggibile (3%5)", kLen, kOk},
+               .data = {"ABCDE"},
+               .fileAfter = "ABCDE"});
+  c.push_back({.name = "UnreadableThenGoodChecksumChecksTheData",
+               .input = kLength5 + Frame("@3") + kGoodSum + kData5,
+               .replies = "o",
+               .status = {kLen, " Valore checksum illeggibile ()", kSum, kOk},
                .data = {"ABCDE"},
                .fileAfter = "ABCDE"});
   c.push_back({.name = "LengthFieldClearsTheChecksum",
