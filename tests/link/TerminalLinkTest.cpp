@@ -62,16 +62,17 @@ TEST(TerminalLink, EotDropsWhatFollowedItInTheSameEvent) {
   EXPECT_EQ(f.ui.sleeps, (std::vector{2000ms, 2000ms}));
 }
 
-// After a failure the event ends; the characters after it are read by the next event, in
-// order, and nothing is lost.
-TEST(TerminalLink, CharactersAfterAFailureAreReadLater) {
+// After a failure the event ends, and the characters after it are handled at once, in order:
+// a good record right behind a malformed length frame is answered without waiting for the
+// line to send anything more.
+TEST(TerminalLink, CharactersAfterAFailureAreHandledAtOnce) {
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
-  f.far.Send(Frame("@1x") + Frame("@11") + Frame("@2A"));
-  f.loop.RunUntil([&] { return !f.ui.errors.empty(); }, 5s);
-  f.far.Send(Frame("@11") + Frame("@2B"));
+  f.far.Send(Frame("@1x") + Frame("@11") + Frame("@2A") + Frame("@1y") + Frame("@11") +
+             Frame("@2B"));
   f.Settle(2);
-  EXPECT_EQ(f.ui.errors, std::vector<std::string>{"'x' is not a valid floating point value"});
+  EXPECT_EQ(f.ui.errors, (std::vector<std::string>{"'x' is not a valid floating point value",
+                                                   "'y' is not a valid floating point value"}));
   EXPECT_EQ(f.far.Received(), "oo");
   EXPECT_EQ(ReadFileBytes(dir.File("dati.txt")), "AB");
 }
