@@ -262,7 +262,7 @@ void TFMain::Start() {
 }
 
 void TFMain::FormShow() {
-  LoadSettings(settings_, setup_.executablePath);
+  for (const std::string& note : LoadSettings(settings_, setup_.executablePath)) LogStatus(note);
   if (settings_.PortSettingsMissing) {
     MessageBox("Controllare i parametri di configurazione della seriale");
   } else if (!link_->PortaSeriale().Open()) {
