@@ -78,6 +78,7 @@ void FileUpload::SendFilesToTerminal() {
                   ")");
   }
   protocol_.SetFileMask(mask);
+  protocol_.SetFileName("");  // the last transfer's file is no part of this one
   try {
     protocol_.StartSending();
   } catch (const ECommException& e) {
@@ -99,7 +100,10 @@ void FileUpload::MyProtocolProtocolFinish(int errorCode) {
   } ended{started_};
   ui_.ShowTransferStatus(false);
   if (errorCode != 0) {
-    ui_.LogStatus(" Errore Trasferimento file (" + std::to_string(errorCode) + ")");
+    // The code with its text, and the last file the transfer took up, when it took one up.
+    const std::string file = protocol_.FileName();
+    ui_.LogStatus(" Errore Trasferimento file (" + std::to_string(errorCode) + " " +
+                  ErrorMessage(errorCode) + ")" + (file.empty() ? "" : ", ultimo file " + file));
   } else {
     ui_.LogStatus(" Fine Trasferimento file al Terminale");
   }

@@ -13,8 +13,9 @@
 //                                      command; files the sender will skip are logged first
 //   FileUpload::Underway()             a transfer runs, or has ended and its finish (with the
 //                                      resume command) is not yet through
-//   FileUpload::MyProtocolProtocolFinish(code)   hides the status window, logs the outcome,
-//                                      waits 2000 ms and sends the resume command
+//   FileUpload::MyProtocolProtocolFinish(code)   hides the status window, logs the outcome
+//                                      (a failure with its code, its text and the last file
+//                                      taken up), waits 2000 ms and sends the resume command
 //   kResumeCommand                     SOH "$ GL:" CR
 //
 // Every outcome that stops an upload is logged as well as shown, since a later box replaces an

@@ -34,7 +34,12 @@ std::string Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string ErrorLine(int code) { return " Errore Trasferimento file (" + std::to_string(code) + ")"; }
+// The failure's line: its code, the code's text, and the file the transfer was on (the faults
+// strike in the middle of the first file).
+std::string ErrorLine(const UploadRig& rig, int code) {
+  return " Errore Trasferimento file (" + std::to_string(code) + " " + ErrorMessage(code) +
+         "), ultimo file " + rig.dir.File("out/articoli.bin");
+}
 
 // After a fault: a whole upload to a fresh receiver succeeds, and a record is still stored.
 void ExpectRecovered(UploadRig& rig) {
@@ -78,7 +83,7 @@ TEST(UploadFault, ReceiverStopsOrIsReplacedMidFile) {
       rig.EndReceiver();
       rig.StartReceiver();
     }
-    EXPECT_EQ(rig.FinishLine(), ErrorLine(c.code));
+    EXPECT_EQ(rig.FinishLine(), ErrorLine(rig, c.code));
     rig.EndReceiver();
     EXPECT_EQ(rig.ui.statusWindow.back(), false);
     if (!c.replace) {
@@ -100,7 +105,8 @@ TEST(UploadFault, DeviceVanishesMidFileThenReconnects) {
   ASSERT_TRUE(rig.RunUntilSent(5000));
   rig.Unplug();
   EXPECT_THAT(rig.FinishLine(),
-              ::testing::AnyOf(ErrorLine(OsErrorCode(EIO)), ErrorLine(err::kCancelRequested)));
+              ::testing::AnyOf(ErrorLine(rig, OsErrorCode(EIO)),
+                               ErrorLine(rig, err::kCancelRequested)));
   rig.EndReceiver();
   EXPECT_FALSE(rig.link->PortaSeriale().Open());
   EXPECT_EQ(rig.ui.statusWindow.back(), false);
