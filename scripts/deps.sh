@@ -20,4 +20,4 @@ QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev lib
                    libx11-dev libxtst-dev)
 # What the tests and benchmarks need on top: test frameworks, the real peers, an X server.
 QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev libbenchmark-dev gkermit ckermit xvfb xauth
-                  x11-xkb-utils xkb-data clang libclang-rt-14-dev)
+                  x11-xkb-utils xkb-data clang libclang-rt-14-dev locales)
