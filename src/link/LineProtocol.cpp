@@ -168,13 +168,11 @@ void LineProtocol::CheckData(std::string_view data) {
     return;
   }
   if (static_cast<double>(data.size()) != DeclaredLength_) {
-    hooks_.SendText("k");
-    ui_.LogStatus(" Errore Nei Dati Arrivati (" + std::to_string(data.size()) + ")");
+    Refuse(" Errore Nei Dati Arrivati (" + std::to_string(data.size()) + ")");
     return;
   }
   if (ReceivedChecksum_ != ComputedChecksum_) {
-    hooks_.SendText("k");
-    ui_.LogStatus(" Errore calcolo checksum (" + FormatGeneral(ComputedChecksum_) + ")");
+    Refuse(" Errore calcolo checksum (" + FormatGeneral(ComputedChecksum_) + ")");
     return;
   }
   switch (hooks_.RouteOfData()) {
@@ -190,7 +188,7 @@ void LineProtocol::CheckData(std::string_view data) {
       hooks_.DeliverData(data);
       return;
     case DataRoute::kNowhere:
-      Refuse(" Dati non consegnati: " + *hooks_.DeliverData(data));
+      Refuse(" Dati non consegnati: " + hooks_.DeliverData(data).value_or(""));
       return;
   }
 }
