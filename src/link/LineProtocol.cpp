@@ -15,6 +15,13 @@ constexpr std::string_view kChecksumMarker = "@3";
 
 constexpr auto kUploadDelay = std::chrono::milliseconds(2000);
 
+constexpr std::string_view kChecksumUnreadable =
+    " Errore checksum illeggibile: dati non verificabili";
+constexpr std::string_view kMessageLost =
+    " Errore di linea: messaggio perso dopo la lunghezza, dati non verificabili";
+constexpr std::string_view kAfterRefusal =
+    " Dati rifiutati in precedenza senza nuova lunghezza: dati non verificabili";
+
 // The text after the first occurrence of `marker`, if it occurs.
 bool FieldAfter(std::string_view content, std::string_view marker, std::string_view& field) {
   const size_t at = content.find(marker);
@@ -66,6 +73,7 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
         StartMessage();
         break;
       case kETX:
+        Distrust(kMessageLost);
         hooks_.SendText("?");
         break;
       case kEOT:
@@ -77,6 +85,7 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
   }
   switch (c) {
     case kSTX:
+      Distrust(kMessageLost);
       StartMessage();
       break;
     case kETX:
@@ -84,6 +93,7 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
       ProcessMessage();
       break;
     case kESC:
+      Distrust(kMessageLost);
       InMessage_ = false;
       break;
     default:
@@ -91,6 +101,11 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
       break;
   }
   return Next::kGoOn;
+}
+
+// The first reason is kept: it is the one that lost the checksum.
+void LineProtocol::Distrust(std::string_view why) {
+  if (unverifiable_.empty()) unverifiable_ = why;
 }
 
 void LineProtocol::StartMessage() {
@@ -131,7 +146,7 @@ void LineProtocol::ProcessMessage() {
   std::string_view field;
   if (FieldAfter(content, kLengthMarker, field)) {
     ReceivedChecksum_ = 0;
-    checksumUnreadable_ = false;
+    unverifiable_.clear();
     const auto length = ParseNumber(field);
     if (!length) {
       throw AppError("'" + std::string(field) + "' is not a valid floating point value");
@@ -143,15 +158,22 @@ void LineProtocol::ProcessMessage() {
     // A checksum that cannot be read is no "no checksum": noise that hits it must not turn the
     // check off for the data that follows.
     const auto checksum = ParseNumber(field);
-    checksumUnreadable_ = !checksum;
     ReceivedChecksum_ = checksum.value_or(0);
-    if (checksumUnreadable_) {
-      ui_.LogStatus(" Valore checksum illeggibile (" + ShowCodes(field) + ")");
-    } else {
+    if (checksum) {
+      unverifiable_.clear();  // whatever was lost, the data is checked against this
       ui_.LogStatus(" Valore checksum ricevuto = " + FormatGeneral(ReceivedChecksum_));
+    } else {
+      unverifiable_ = kChecksumUnreadable;
+      ui_.LogStatus(" Valore checksum illeggibile (" + ShowCodes(field) + ")");
     }
   }
   if (!FieldAfter(content, kDataMarker, field)) {
+    // A reader's string has no marker; from a terminal, such a message is one whose marker
+    // the line damaged.
+    if (content.find(kLengthMarker) == std::string_view::npos &&
+        content.find(kChecksumMarker) == std::string_view::npos) {
+      Distrust(kMessageLost);
+    }
     hooks_.DeliverReaderString(content);
     return;
   }
@@ -162,16 +184,19 @@ void LineProtocol::CheckData(std::string_view data) {
   ComputedChecksum_ = ReceivedChecksum_ != 0 ? ComputeChecksum(data) : 0;
   // Logged before the checks, so that rejected data shows too.
   ui_.LogData(ui_.AsciiViewTicked() ? ShowCodes(data) : std::string(data));
-  if (checksumUnreadable_) {
-    checksumUnreadable_ = false;
-    Refuse(" Errore checksum illeggibile: dati non verificabili");
+  if (!unverifiable_.empty()) {
+    Refuse(unverifiable_);
     return;
   }
+  // A data field that fails its checks may have been a damaged checksum message ("@3" hit
+  // into "@2"): the data after it, until a new length, is not trusted either.
   if (static_cast<double>(data.size()) != DeclaredLength_) {
+    Distrust(kAfterRefusal);
     Refuse(" Errore Nei Dati Arrivati (" + std::to_string(data.size()) + ")");
     return;
   }
   if (ReceivedChecksum_ != ComputedChecksum_) {
+    Distrust(kAfterRefusal);
     Refuse(" Errore calcolo checksum (" + FormatGeneral(ComputedChecksum_) + ")");
     return;
   }

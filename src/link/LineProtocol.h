@@ -11,7 +11,12 @@
 //   ShowCodes(text)             bytes below 33 or above 122 written as "{value}"
 //
 // The checksum: none since the last length message, or a checksum of 0, judges data by its
-// length alone; a checksum message that cannot be read fails the next data field ("k").
+// length alone, as long as the line has been clean since that length. A checksum message that
+// cannot be read, or any sign of a message lost on the way (an ETX outside a message, a
+// message cut off by STX or ESC, a message with no field marker, a data field that failed its
+// checks) makes
+// the following data fields fail with "k" until the next length or a readable checksum: the
+// lost message may have been the checksum, and the data would go unchecked.
 // A data field that passes the checks gets "o" only when it is delivered: in the data file
 // before the reply, typed after it. A record the file refused, or that no mode takes, gets
 // "k" and a status line saying why, so the terminal keeps it and sends it again.
@@ -79,6 +84,7 @@ class LineProtocol {
 
  private:
   void StartMessage();
+  void Distrust(std::string_view why);
   void Append(uint8_t c);
   Next EndOfTransmission();
   void ProcessMessage();
@@ -93,8 +99,10 @@ class LineProtocol {
   bool InMessage_ = false;
   std::string MessageBuffer_;
   uint64_t messageLength_ = 0;  // characters since STX, kept or not
-  bool eotIgnoredLogged_ = false;
-  bool checksumUnreadable_ = false;  // a checksum message arrived that held no number  // the running upload has had its "EOT ignored" line
+  bool eotIgnoredLogged_ = false;  // the running upload has had its "EOT ignored" line
+  // Why the next data field cannot be trusted, if it cannot: since the last length message a
+  // message was lost or damaged, so a checksum the terminal sent may be missing. Empty: none.
+  std::string unverifiable_;
   double DeclaredLength_ = 0;
   double ReceivedChecksum_ = 0;
   double ComputedChecksum_ = 0;

@@ -73,6 +73,10 @@ const std::string kWriteError =
     "Errore in fase di scrittura file ({file}) Controllare correttezza percorso";
 const std::string kNotStored = " Dati non memorizzati: ";
 const std::string kUnverified = " Errore checksum illeggibile: dati non verificabili";
+const std::string kLost =
+    " Errore di linea: messaggio perso dopo la lunghezza, dati non verificabili";
+const std::string kAfterFailure =
+    " Dati rifiutati in precedenza senza nuova lunghezza: dati non verificabili";
 
 std::vector<ProtocolCase> MakeCases() {
   std::vector<ProtocolCase> c;
@@ -112,11 +116,46 @@ std::vector<ProtocolCase> MakeCases() {
                .data = {"ABCDE"},
                .fileAfter = "ABCDE"});
   // Noise in the checksum must not switch the check off: the data cannot be verified.
-  c.push_back({.name = "UnreadableChecksumFailsTheNextData",
-               .input = kLength5 + Frame("@3 0x14F") + kData5 + kData5,
-               .replies = "ko",
-               .status = {kLen, " Valore checksum illeggibile ({32}0x14F)", kUnverified, kOk},
+  c.push_back({.name = "UnreadableChecksumFailsTheDataUntilTheNextLength",
+               .input = kLength5 + Frame("@3 0x14F") + kData5 + kData5 + kLength5 + kData5,
+               .replies = "kko",
+               .status = {kLen, " Valore checksum illeggibile ({32}0x14F)", kUnverified,
+                          kUnverified, kLen, kOk},
+               .data = {"ABCDE", "ABCDE", "ABCDE"},
+               .fileAfter = "ABCDE"});
+  // A message lost after the length may have been the checksum: the data cannot be trusted
+  // on its length alone. Each way the line loses a message, then a clean record.
+  c.push_back({.name = "ChecksumMessageLostToADamagedStx",
+               .input = kLength5 + "\x12@3335\x03" + kData5 + kLength5 + kData5,
+               .replies = "?ko",
+               .status = {kLen, kLost, kLen, kOk},
                .data = {"ABCDE", "ABCDE"},
+               .fileAfter = "ABCDE"});
+  c.push_back({.name = "ChecksumMessageLostToADamagedEtx",
+               .input = kLength5 + "\x02@3335\x13" + kData5,
+               .replies = "k",
+               .status = {kLen, kLost},
+               .data = {"ABCDE"}});
+  c.push_back({.name = "ChecksumMessageLostToADamagedMarker",
+               .input = kLength5 + Frame("@7335") + kData5,
+               .replies = "k",
+               .status = {kLen, kLost},
+               .data = {"ABCDE"}});
+  c.push_back({.name = "ChecksumMessageLostToAnEsc",
+               .input = kLength5 + "\x02@3\x1b" "35\x03" + kData5,
+               .replies = "?k",
+               .status = {kLen, kLost},
+               .data = {"ABCDE"}});
+  c.push_back({.name = "ChecksumMessageTurnedIntoDataFailsTheDataAfterIt",
+               .input = kLength5 + Frame("@2335") + kData5,
+               .replies = "kk",
+               .status = {kLen, " Errore Nei Dati Arrivati (3)", kAfterFailure},
+               .data = {"335", "ABCDE"}});
+  c.push_back({.name = "LostMessageThenAReadableChecksumChecksTheData",
+               .input = kLength5 + "\x03" + kGoodSum + kData5,
+               .replies = "?o",
+               .status = {kLen, kSum, kOk},
+               .data = {"ABCDE"},
                .fileAfter = "ABCDE"});
   c.push_back({.name = "UnreadableChecksumIsForgottenAtTheNextLength",
                .input = Frame("@33%5") + kLength5 + kData5,
@@ -153,12 +192,12 @@ std::vector<ProtocolCase> MakeCases() {
                .input = "\x02" "abc\x1b" "abc\x03",
                .replies = "?"});
   c.push_back({.name = "StrayEtxGetsAQuestionMark", .input = "\x03\x03", .replies = "??"});
+  // The cut-off message may have been the checksum: the data after it is refused.
   c.push_back({.name = "NestedStxStartsTheMessageAgain",
                .input = Frame("@11") + "\x02@2AB" + Frame("@2C"),
-               .replies = "o",
-               .status = {" Dati in Arrivo 1 Caratteri", kOk},
-               .data = {"C"},
-               .fileAfter = "C"});
+               .replies = "k",
+               .status = {" Dati in Arrivo 1 Caratteri", kLost},
+               .data = {"C"}});
   c.push_back({.name = "NoiseOutsideMessagesIsIgnored",
                .input = std::string("\xff\x00@2AB\r\n\x1b\x7f", 10) + Frame("@2"),
                .replies = "o",
