@@ -9,8 +9,10 @@
 // last length and checksum fields it saw. After every character it compares what the receiver
 // did with what those fields allow:
 //  - replies are only "o", "k" or "?"; "?" only for an ETX or EOT outside a message;
-//  - a data field is delivered only after "o", and only when its length equals the last length
-//    field and (when a checksum field is in force) its byte sum equals the checksum;
+//  - a data field is answered "o" only when its length equals the last length field, (when a
+//    checksum field is in force) its byte sum equals the checksum, no message was lost since
+//    the length or a readable checksum, and its mode delivers it: stored before the "o", typed
+//    after it; anything else gets "k";
 //  - a message without data goes to the reader-string hand-off unchanged, with no reply;
 //  - a malformed length field is the only failure, and it ends the event;
 //  - the message buffer never grows beyond its cap; status texts begin with a blank.
@@ -63,10 +65,12 @@ class RecordingHooks final : public LineHooks {
     actions.push_back({Action::Reply, std::string(reply)});
   }
   void DiscardInput() override {}
-  void DeliverData(std::string_view data) override {
+  DataRoute RouteOfData() override { return delivery_.RouteOfData(); }
+  std::optional<std::string> DeliverData(std::string_view data) override {
     actions.push_back({Action::Data, std::string(data)});
-    delivery_.DeliverData(data);
+    auto failure = delivery_.DeliverData(data);
     keyboard_.events.clear();
+    return failure;
   }
   void DeliverReaderString(std::string_view content) override {
     actions.push_back({Action::Reader, std::string(content)});
@@ -74,6 +78,7 @@ class RecordingHooks final : public LineHooks {
     keyboard_.events.clear();
   }
   void SendFilesToTerminal() override { actions.push_back({Action::Upload, {}}); }
+  bool UploadUnderway() override { return false; }
 
   std::vector<Action> actions;
 
@@ -85,20 +90,27 @@ class RecordingHooks final : public LineHooks {
 // The line as the target follows it: framing, and the last length and checksum fields.
 class LineModel {
  public:
+  explicit LineModel(DataRoute route) : route_(route) {}
+
   // The actions the receiver owes for `c`; `fails` is set when `c` must end the event.
   std::vector<Action> OnChar(uint8_t c, bool& fails) {
     fails = false;
     if (!inMessage_) {
       if (c == kSTX) Start();
-      if (c == kETX) return {{Action::Reply, "?"}};
+      if (c == kETX) {
+        distrusted_ = true;
+        return {{Action::Reply, "?"}};
+      }
       if (c == kEOT) return {{Action::Reply, "?"}, {Action::Upload, {}}};
       return {};
     }
     switch (c) {
       case kSTX:
+        distrusted_ = true;
         Start();
         return {};
       case kESC:
+        distrusted_ = true;
         inMessage_ = false;
         return {};
       case kETX:
@@ -126,6 +138,7 @@ class LineModel {
     if (content_.size() > kMaxMessageBytes) return {};  // out of reach of the fuzzer's inputs
     if (auto field = After(content_, "@1")) {
       checksum_ = 0;
+      distrusted_ = false;
       const std::optional<double> value = ParseNumber(*field);
       if (!value) {
         fails = true;
@@ -133,18 +146,41 @@ class LineModel {
       }
       length_ = *value;
     }
-    if (auto field = After(content_, "@3")) checksum_ = ParseNumber(*field).value_or(0);
+    if (auto field = After(content_, "@3")) {
+      const std::optional<double> value = ParseNumber(*field);
+      checksum_ = value.value_or(0);
+      distrusted_ = !value;  // unreadable: distrusted; readable: whatever was lost is checked
+    }
     const std::optional<std::string> data = After(content_, "@2");
-    if (!data) return {{Action::Reader, content_}};
+    if (!data) {
+      if (!After(content_, "@1") && !After(content_, "@3")) distrusted_ = true;
+      return {{Action::Reader, content_}};
+    }
 
+    if (distrusted_) return {{Action::Reply, "k"}};
     double sum = 0;
     for (char ch : *data) sum += static_cast<uint8_t>(ch);
     const bool lengthOk = static_cast<double>(data->size()) == length_;
     const bool sumOk = checksum_ == 0 || sum == checksum_;
-    if (!lengthOk || !sumOk) return {{Action::Reply, "k"}};
-    return {{Action::Reply, "o"}, {Action::Data, *data}};
+    if (!lengthOk || !sumOk) {
+      distrusted_ = true;
+      return {{Action::Reply, "k"}};
+    }
+    // The data file ("/dev/null" here) is written before "o"; typing comes after it; a mode
+    // that delivers nothing is asked why, and the record refused.
+    switch (route_) {
+      case DataRoute::kFile:
+        return {{Action::Data, *data}, {Action::Reply, "o"}};
+      case DataRoute::kKeyboard:
+        return {{Action::Reply, "o"}, {Action::Data, *data}};
+      case DataRoute::kNowhere:
+        break;
+    }
+    return {{Action::Data, *data}, {Action::Reply, "k"}};
   }
 
+  DataRoute route_;
+  bool distrusted_ = false;  // a message was lost since the last length or readable checksum
   bool inMessage_ = false;
   std::string content_;
   double length_ = 0;
@@ -177,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordDelivery delivery(settings, ui, &keyboard, {});
   RecordingHooks hooks(delivery, keyboard);
   LineProtocol receiver(hooks, ui);
-  LineModel model;
+  LineModel model(delivery.RouteOfData());
 
   for (size_t i = 2; i < size; ++i) {
     bool mustFail = false;

@@ -32,6 +32,7 @@ QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-
 # What the tests need on top: the test framework, the real peers, an X server, the fuzzing
 # compiler.
 QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ckermit xvfb xauth
-                  x11-xkb-utils xkb-data clang libclang-rt-14-dev libxkbcommon-dev sway wev)
+                  x11-xkb-utils xkb-data clang libclang-rt-14-dev libxkbcommon-dev sway wev
+                  locales)
 # What the benchmarks need on top of the tests' packages.
 QV_BENCH_PACKAGES=(libbenchmark-dev)

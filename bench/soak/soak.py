@@ -4,6 +4,8 @@ simulated line, checking that no accepted record is lost or damaged and that mem
 
   bench/soak/soak.py --build build [--minutes 60] [--out bench/soak/last-run.txt]
   bench/soak/soak.py --build build --unplug-every 180     (with unplugs, see below)
+  bench/soak/soak.py --build build --records 3000 --error-rate 2e-3 --upload-every 0 \
+      --disconnect-every 0        (the noisy-cable run: records only, a very bad line)
 
 The rig: quorvane (a copy, its INI beside it, offscreen, its own runtime folder) on end A of a
 qv-linesim cable with a byte error rate of 1e-4 both ways; this script plays the KR418 terminal
@@ -33,7 +35,9 @@ the terminal sends the cut record again. The program's status lines (its standar
 kept in the work folder as status.log.
 
 Counted at the end: records answered "o", resent records, records lost (answered "o" and not in
-the data file), records damaged (a data file line that matches no record sent), duplicates
+the data file), records damaged (a data file line that matches no record sent), records damaged
+so that their length and checksum still held (counted apart: the line protocol's additive
+checksum cannot see two bit errors of the same weight in opposite directions), duplicates
 (stored twice; only expected when the line damaged the "o" of the first copy, so the terminal
 could not know it was stored), failed uploads, and the program's resident memory at the start
 (after the first upload) and at the end.
@@ -230,6 +234,8 @@ class Soak:
 
     def close_boxes(self):
         """The operator's Return on each visible window of the program (a box is modal)."""
+        if shutil.which("xdotool") is None:
+            return False  # no operator's hand here: a modal box would show as lost replies
         env = dict(os.environ, DISPLAY=self.display)
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Quorvane"],
                                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -301,10 +307,12 @@ class Soak:
         self.say(f"soak: {a.minutes} min, {a.baud} baud, error rate {a.error_rate}, seed {a.seed}, "
                  f"work folder {self.work}, program pid {self.app.pid}")
         end = time.monotonic() + a.minutes * 60
-        next_upload = time.monotonic() + 20
-        next_disconnect = time.monotonic() + self.rng.uniform(0.5, 1.5) * a.disconnect_every
+        never = float("inf")
+        next_upload = time.monotonic() + 20 if a.upload_every > 0 else never
+        next_disconnect = (time.monotonic() + self.rng.uniform(0.5, 1.5) * a.disconnect_every
+                           if a.disconnect_every > 0 else never)
         self.next_unplug = (time.monotonic() + self.rng.uniform(0.5, 1.5) * a.unplug_every
-                            if a.unplug_every else float("inf"))
+                            if a.unplug_every else never)
         next_note = time.monotonic() + 60
         try:
             self.loop(end, next_upload, next_disconnect, next_note)
@@ -315,12 +323,15 @@ class Soak:
     def loop(self, end, next_upload, next_disconnect, next_note):
         a = self.args
         seq = 0
-        while time.monotonic() < end and self.app.poll() is None:
+        while (time.monotonic() < end and self.app.poll() is None
+               and (not a.records or self.records < a.records)):
             now = time.monotonic()
             if now >= next_upload:
                 ok = self.upload()
                 self.say(f"upload {self.uploads}: {'ok' if ok else 'FAILED'}")
                 next_upload = time.monotonic() + self.rng.uniform(0.5, 1.5) * a.upload_every
+                if a.upload_every <= 0:
+                    next_upload = float("inf")
             else:
                 if now >= next_disconnect:
                     # Cut off mid-message. Once back, the terminal sends that record again before
@@ -350,17 +361,22 @@ class Soak:
             stored = f.read()
         lines = stored.split(b"\r\n")
         tail = lines.pop()  # after the last CR LF: nothing, unless a record was cut short
-        counts, damaged = {}, []
+        counts, damaged, collisions = {}, [], []
         for line in lines:
             m = re.match(rb"R(\d{7});", line)
             seq = int(m.group(1)) if m else -1
             if seq in self.sent and self.sent[seq] == line + b"\r\n":
                 counts[seq] = counts.get(seq, 0) + 1
+            elif (seq in self.sent and len(self.sent[seq]) == len(line) + 2
+                  and sum(self.sent[seq]) == sum(line) + 13 + 10):
+                # Damaged so that length and checksum still hold (two bit errors of the same
+                # weight, one up and one down): the line protocol cannot tell, no receiver can.
+                collisions.append(seq)
             else:
                 damaged.append(line[:40])
         if tail:
             damaged.append(tail[:40])
-        lost = sorted(s for s in self.answered if counts.get(s, 0) == 0)
+        lost = sorted(s for s in self.answered if counts.get(s, 0) == 0 and s not in collisions)
         dup = sorted(s for s, n in counts.items() if n > 1)
         dup_unclear = [s for s in dup if s in self.unclear]
         dup_after_k = [s for s in dup if s not in self.unclear and s in self.after_k]
@@ -386,6 +402,8 @@ class Soak:
             f"\"k\" replies {self.k}; resends {self.resends}",
             f"records lost: {len(lost)}{' ' + str(lost[:10]) if lost else ''}",
             f"damaged data file lines: {len(damaged)}{' ' + repr(damaged[:5]) if damaged else ''}",
+            f"damaged so that length and checksum still matched (the protocol cannot see it): "
+            f"{len(collisions)}{' ' + str(collisions[:10]) if collisions else ''}",
             f"duplicates: {len(dup)} (after a damaged or missing reply: {len(dup_unclear)}; after "
             f"a \"k\", an \"o\" one bit away: {len(dup_after_k)}; unexplained: "
             f"{len(dup_unexplained)})",
@@ -425,8 +443,11 @@ def main():
     p.add_argument("--baud", type=int, default=115200)
     p.add_argument("--error-rate", type=float, default=1e-4)
     p.add_argument("--seed", type=int, default=1)
-    p.add_argument("--upload-every", type=float, default=180, help="seconds, +-50%%")
-    p.add_argument("--disconnect-every", type=float, default=300, help="seconds, +-50%%")
+    p.add_argument("--records", type=int, default=0,
+                   help="stop after this many records (0: run for --minutes)")
+    p.add_argument("--upload-every", type=float, default=180, help="seconds, +-50%%; 0: none")
+    p.add_argument("--disconnect-every", type=float, default=300,
+                   help="seconds, +-50%%; 0: none")
     p.add_argument("--unplug-every", type=float, default=0,
                    help="seconds, +-50%%: take the program's device away and back (0: never)")
     p.add_argument("--reply-timeout", type=float, default=2.0, help="seconds")

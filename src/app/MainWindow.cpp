@@ -265,7 +265,7 @@ void TFMain::Start() {
 }
 
 void TFMain::FormShow() {
-  LoadSettings(settings_, setup_.executablePath);
+  for (const std::string& note : LoadSettings(settings_, setup_.executablePath)) LogStatus(note);
   MakeDefaultFolders(setup_.executablePath, SystemConfigEnvironment(), settings_.NomeFile,
                      settings_.NomeCartella);
   if (!std::filesystem::exists(settings_.ConfigFilePath)) {

@@ -46,7 +46,16 @@ bool SameName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// Windows editors may put a UTF-8 byte-order mark before the first line. It belongs to no
+// line: it is left out when reading and kept in front when the file is written again.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view BomOf(std::string_view bytes) {
+  return bytes.starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
+}
+
 std::vector<Line> SplitLines(std::string_view bytes) {
+  bytes.remove_prefix(BomOf(bytes).size());
   std::vector<Line> lines;
   while (!bytes.empty()) {
     const size_t nl = bytes.find('\n');
@@ -225,8 +234,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   const std::vector<Line> lines = SplitLines(old);
   const std::string_view eol = FileEol(lines);
   const std::string entry = std::string(key) + "=" + std::string(value);
+  const std::string_view bom = BomOf(old);
 
-  std::string out;
+  std::string out(bom);
   out.reserve(old.size() + entry.size() + section.size() + 8);
   auto emit = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
@@ -236,7 +246,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   };
   // Ends the output with a line end, for a last line that had none (or only the CR of one).
   auto closeLine = [&] {
-    if (!out.empty() && out.back() != '\n') out += out.back() == '\r' ? "\n" : eol;
+    if (out.size() > bom.size() && out.back() != '\n') out += out.back() == '\r' ? "\n" : eol;
   };
 
   const SectionSpan span = FindSection(lines, section);

@@ -8,6 +8,8 @@
 //    at the end of the file, and leaves every other line byte for byte as it was;
 //  - a write the file system refuses throws AppError("Unable to write to <path>"); what was
 //    written before stays written.
+// A UTF-8 byte-order mark at the start (Windows editors add one) is read as if it were not
+// there, and kept when the file is rewritten.
 // Each WriteString goes to disk at once. Values and names are bytes (cp1252 or the OS's path
 // bytes), never re-encoded. Thread: one thread at a time.
 #include <string>

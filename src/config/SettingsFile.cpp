@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
@@ -132,9 +133,38 @@ std::string DefaultText(const SettingKey& k, const std::string& executablePath,
   return {};
 }
 
+// The character-code keys: a byte value, or -1 for none.
+bool IsCharacterCode(const SettingKey& k) {
+  return k.section == kTerminal || k.section == kReplace;
+}
+
+constexpr int32_t kNoCharacter = -1;
+constexpr int32_t kLastCharacter = 255;
+
+// A hand-edited code outside the byte range would reach the data file as the wrong byte (256
+// is stored as NUL): it counts as no character, and the load says so.
+int32_t CharacterCodeOrNone(const SettingKey& k, int32_t code, std::vector<std::string>& notes) {
+  if (code >= kNoCharacter && code <= kLastCharacter) return code;
+  notes.push_back(" Impostazione " + std::string(k.key) + "=" + std::to_string(code) +
+                  " fuori intervallo (-1..255): nessun carattere");
+  return kNoCharacter;
+}
+
+// A mode of another spelling or letter case delivers no data record: the program refuses
+// them, and says so at once rather than at the first record.
+void CheckMode(const std::string& mode, std::vector<std::string>& notes) {
+  for (const char* known : {kModeKR418, kModeReader, kModeKeyboard}) {
+    if (mode == known) return;
+  }
+  notes.push_back(" Modalit\xE0 sconosciuta nelle impostazioni: \"" + mode +
+                  "\" (i record di dati saranno rifiutati)");
+}
+
 // Both loads. `controls` is the dialog's, or null for the main window's load.
-void Load(AppSettings& s, const std::string& executablePath, const ConfigEnvironment& environment,
-          SettingsDialogControls* controls) {
+std::vector<std::string> Load(AppSettings& s, const std::string& executablePath,
+                              const ConfigEnvironment& environment,
+                              SettingsDialogControls* controls) {
+  std::vector<std::string> notes;
   s.ConfigFilePath = ChooseConfigPath(executablePath, environment);
   const IniFile ini(s.ConfigFilePath);
   for (const SettingKey& k : kKeys) {
@@ -155,23 +185,28 @@ void Load(AppSettings& s, const std::string& executablePath, const ConfigEnviron
     std::optional<int32_t> number =
         absent ? (controls ? k.dialogDefault : k.loadDefault) : ParseInt32(text);
     if (!number) throw AppError(InvalidIntegerMessage(text));
+    if (IsCharacterCode(k)) number = CharacterCodeOrNone(k, *number, notes);
     StoreNumber(s, k, *number);
     if (!controls) continue;
     if (k.role == DialogRole::Check) controls->SetTicked(*k.control, NumberField(s, k) != 0);
     if (k.role == DialogRole::Spin) controls->SetSpinValue(*k.control, NumberField(s, k));
   }
+  if (!controls) CheckMode(s.Modo, notes);
+  return notes;
 }
 
 }  // namespace
 
-void LoadSettings(AppSettings& settings, const std::string& executablePath,
-                  const ConfigEnvironment& environment) {
-  Load(settings, executablePath, environment, nullptr);
+std::vector<std::string> LoadSettings(AppSettings& settings, const std::string& executablePath,
+                                      const ConfigEnvironment& environment) {
+  return Load(settings, executablePath, environment, nullptr);
 }
 
-void LoadDialogSettings(AppSettings& settings, const std::string& executablePath,
-                        SettingsDialogControls& controls, const ConfigEnvironment& environment) {
-  Load(settings, executablePath, environment, &controls);
+std::vector<std::string> LoadDialogSettings(AppSettings& settings,
+                                            const std::string& executablePath,
+                                            SettingsDialogControls& controls,
+                                            const ConfigEnvironment& environment) {
+  return Load(settings, executablePath, environment, &controls);
 }
 
 void SaveSettings(AppSettings& s, SettingsDialogControls& controls) {

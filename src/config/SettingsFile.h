@@ -3,7 +3,8 @@
 // 29 keys, read and written in one fixed order.
 //
 //   LoadSettings(s, exe[, env])        the main window's load: every key into `s`, defaults for
-//                                      absent keys ("Porta" absent sets PortSettingsMissing)
+//                                      absent keys ("Porta" absent sets PortSettingsMissing);
+//                                      returns status lines about values it could not take
 //   LoadDialogSettings(s, exe, ctl[, env])
 //                                      the settings dialog's load: the same, except that the
 //                                      flow control and mode only select options in `ctl`,
@@ -17,12 +18,15 @@
 // the program is used while its folder is writable and the per-user one otherwise; the save
 // writes wherever the last load looked. The default paths of the data file and the upload
 // folder stay those of the executable.
+// A character code outside -1..255 counts as -1 (no character), with a status line naming the
+// key; a mode that is none of the three texts (compared exactly) gets a status line too.
 // A key whose value reads "ERROR" counts as absent. A numeric value that is not an integer
 // stops the load with AppError("'<text>' is not a valid integer value"): the keys before it
 // hold their new values, that key and the ones after it keep the old. A refused write stops
 // the save with AppError("Unable to write to <path>"); the keys before it stay written.
 // Thread: UI thread only (the record has no lock).
 #include <string>
+#include <vector>
 
 #include "config/AppSettings.h"
 #include "config/ConfigPath.h"
@@ -30,11 +34,12 @@
 
 namespace qv {
 
-void LoadSettings(AppSettings& settings, const std::string& executablePath,
-                  const ConfigEnvironment& environment = SystemConfigEnvironment());
-void LoadDialogSettings(AppSettings& settings, const std::string& executablePath,
-                        SettingsDialogControls& controls,
-                        const ConfigEnvironment& environment = SystemConfigEnvironment());
+std::vector<std::string> LoadSettings(
+    AppSettings& settings, const std::string& executablePath,
+    const ConfigEnvironment& environment = SystemConfigEnvironment());
+std::vector<std::string> LoadDialogSettings(
+    AppSettings& settings, const std::string& executablePath, SettingsDialogControls& controls,
+    const ConfigEnvironment& environment = SystemConfigEnvironment());
 void SaveSettings(AppSettings& settings, SettingsDialogControls& controls);
 
 }  // namespace qv

@@ -1,10 +1,10 @@
 #include "link/FileUpload.h"
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
@@ -18,22 +18,17 @@ namespace {
 constexpr auto kResumeDelay = std::chrono::milliseconds(2000);
 constexpr std::string_view kAllFiles = "*.*";
 constexpr std::string_view kNothingToSend = "Non \xE8 stato trovato nessun file da inviare";
+constexpr std::string_view kFolderMissing = "La cartella dei file da inviare non esiste";
 
 }  // namespace
 
 int CountFilesToSend(std::string_view folderText) {
-  const MaskParts parts = SplitMask(std::string(folderText) + std::string(kAllFiles));
-  int count = 0;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(parts.Folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.starts_with('.') || name.find('.') == std::string::npos) continue;
-    if (!MaskMatches(parts.Pattern, name)) continue;
-    std::error_code typeError;
-    if (it->is_regular_file(typeError)) ++count;
-  }
-  return count;
+  const FolderListing listing =
+      ListFolder(SplitMask(std::string(folderText) + std::string(kAllFiles)));
+  return static_cast<int>(std::count_if(
+      listing.Names.begin(), listing.Names.end(), [](const std::string& name) {
+        return !name.starts_with('.') && name.find('.') != std::string::npos;
+      }));
 }
 
 void ConfigureMyProtocol(TTransferProtocol& p, TComPort& port) {
@@ -57,19 +52,33 @@ FileUpload::FileUpload(const AppSettings& settings, UiServices& ui, TComPort& po
       protocol_(protocol),
       openConnection_(std::move(openConnection)) {}
 
+bool FileUpload::Underway() const { return started_ || protocol_.InProgress(); }
+
 void FileUpload::SendFilesToTerminal() {
   if (!port_.Open()) {
     openConnection_();
     if (!port_.Open()) return;  // the opening has told the user why
   }
-  if (CountFilesToSend(settings_.NomeCartella) == 0) {
-    ui_.LogStatus(" " + std::string(kNothingToSend));
-    ui_.MessageBox(kNothingToSend);
+  const std::string mask = settings_.NomeCartella + std::string(kAllFiles);
+  const FolderListing listing = ListFolder(SplitMask(mask));
+  if (listing.Error == err::kDirectoryNotFound || CountFilesToSend(settings_.NomeCartella) == 0) {
+    const std::string text = listing.Error == err::kDirectoryNotFound
+                                 ? std::string(kFolderMissing) + " (" + settings_.NomeCartella + ")"
+                                 : std::string(kNothingToSend);
+    ui_.LogStatus(" " + text);
+    ui_.MessageBox(text);
     Resume();
     return;
   }
-  protocol_.SetFileMask(settings_.NomeCartella + std::string(kAllFiles));
-  ui_.LogStatus(" Inizio Trasferimento file al Terminale");
+  // What the sender will pass over is said before it starts, one line each, so a file that
+  // did not arrive can be found in the log.
+  const std::string prefix = SplitMask(mask).Prefix;
+  for (const SkippedFile& file : listing.Skipped) {
+    ui_.LogStatus(" File non inviato: " + prefix + file.Name + " (" + ErrorMessage(file.Code) +
+                  ")");
+  }
+  protocol_.SetFileMask(mask);
+  protocol_.SetFileName("");  // the last transfer's file is no part of this one
   try {
     protocol_.StartSending();
   } catch (const ECommException& e) {
@@ -78,13 +87,23 @@ void FileUpload::SendFilesToTerminal() {
     ui_.MessageBox(text);
     return;
   }
+  started_ = true;
+  ui_.LogStatus(" Inizio Trasferimento file al Terminale");
   ui_.ShowTransferStatus(true);
 }
 
 void FileUpload::MyProtocolProtocolFinish(int errorCode) {
+  // Over when this returns, even when the resume command cannot go out (the port is gone).
+  struct Ended {
+    bool& started;
+    ~Ended() { started = false; }
+  } ended{started_};
   ui_.ShowTransferStatus(false);
   if (errorCode != 0) {
-    ui_.LogStatus(" Errore Trasferimento file (" + std::to_string(errorCode) + ")");
+    // The code with its text, and the last file the transfer took up, when it took one up.
+    const std::string file = protocol_.FileName();
+    ui_.LogStatus(" Errore Trasferimento file (" + std::to_string(errorCode) + " " +
+                  ErrorMessage(errorCode) + ")" + (file.empty() ? "" : ", ultimo file " + file));
   } else {
     ui_.LogStatus(" Fine Trasferimento file al Terminale");
   }

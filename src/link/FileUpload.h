@@ -8,13 +8,18 @@
 //                                      (dot) files left out, only names holding a "."
 //   ConfigureMyProtocol(protocol, port)   the component's fixed settings for this product
 //   FileUpload::SendFilesToTerminal()  opens the port if needed, then starts the transfer and
-//                                      shows the status window, or reports that there is
-//                                      nothing to send and sends the resume command
-//   FileUpload::MyProtocolProtocolFinish(code)   hides the status window, logs the outcome,
-//                                      waits 2000 ms and sends the resume command
+//                                      shows the status window, or reports that the folder is
+//                                      missing or has nothing to send and sends the resume
+//                                      command; files the sender will skip are logged first
+//   FileUpload::Underway()             a transfer runs, or has ended and its finish (with the
+//                                      resume command) is not yet through
+//   FileUpload::MyProtocolProtocolFinish(code)   hides the status window, logs the outcome
+//                                      (a failure with its code, its text and the last file
+//                                      taken up), waits 2000 ms and sends the resume command
 //   kResumeCommand                     SOH "$ GL:" CR
 //
-// A start the component refuses is logged and shown; nothing else is caught here, so other
+// Every outcome that stops an upload is logged as well as shown, since a later box replaces an
+// earlier one. A start the component refuses is logged and shown; nothing else is caught here, so other
 // failures end the calling event and reach its error box.
 // Thread: UI thread only (the waits and the message box block it, as intended).
 #include <functional>
@@ -40,6 +45,7 @@ class FileUpload {
 
   void SendFilesToTerminal();
   void MyProtocolProtocolFinish(int errorCode);
+  bool Underway() const;
 
  private:
   void Resume();
@@ -49,6 +55,7 @@ class FileUpload {
   TComPort& port_;
   TTransferProtocol& protocol_;
   std::function<void()> openConnection_;
+  bool started_ = false;  // from a successful start until its finish is handled
 };
 
 }  // namespace qv

@@ -15,6 +15,13 @@ constexpr std::string_view kChecksumMarker = "@3";
 
 constexpr auto kUploadDelay = std::chrono::milliseconds(2000);
 
+constexpr std::string_view kChecksumUnreadable =
+    " Errore checksum illeggibile: dati non verificabili";
+constexpr std::string_view kMessageLost =
+    " Errore di linea: messaggio perso dopo la lunghezza, dati non verificabili";
+constexpr std::string_view kAfterRefusal =
+    " Dati rifiutati in precedenza senza nuova lunghezza: dati non verificabili";
+
 // The text after the first occurrence of `marker`, if it occurs.
 bool FieldAfter(std::string_view content, std::string_view marker, std::string_view& field) {
   const size_t at = content.find(marker);
@@ -52,7 +59,8 @@ LineProtocol::LineProtocol(LineHooks& hooks, UiServices& ui) : hooks_(hooks), ui
 //  outside  | STX           | empty the buffer                                   | inside
 //  outside  | ETX           | reply "?"                                          | outside
 //  outside  | EOT           | reply "?", discard input, wait 2000 ms, upload,    | outside
-//           |               | end the event                                      |
+//           |               | end the event; while an upload is underway: reply  |
+//           |               | "?", log (once per upload), go on with the event   |
 //  outside  | ESC, other    | none (never processed, so not kept)                | outside
 //  inside   | STX           | empty the buffer                                   | inside
 //  inside   | ETX           | process the message                                | outside
@@ -65,11 +73,11 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
         StartMessage();
         break;
       case kETX:
+        Distrust(kMessageLost);
         hooks_.SendText("?");
         break;
       case kEOT:
-        EndOfTransmission();
-        return Next::kEndEvent;
+        return EndOfTransmission();
       default:
         break;
     }
@@ -77,6 +85,7 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
   }
   switch (c) {
     case kSTX:
+      Distrust(kMessageLost);
       StartMessage();
       break;
     case kETX:
@@ -84,6 +93,7 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
       ProcessMessage();
       break;
     case kESC:
+      Distrust(kMessageLost);
       InMessage_ = false;
       break;
     default:
@@ -91,6 +101,11 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
       break;
   }
   return Next::kGoOn;
+}
+
+// The first reason is kept: it is the one that lost the checksum.
+void LineProtocol::Distrust(std::string_view why) {
+  if (unverifiable_.empty()) unverifiable_ = why;
 }
 
 void LineProtocol::StartMessage() {
@@ -104,12 +119,21 @@ void LineProtocol::Append(uint8_t c) {
   if (MessageBuffer_.size() < kMaxMessageBytes) MessageBuffer_ += static_cast<char>(c);
 }
 
-void LineProtocol::EndOfTransmission() {
+LineProtocol::Next LineProtocol::EndOfTransmission() {
   hooks_.SendText("?");
+  // One upload at a time: an EOT while one runs (a terminal that repeats itself, or line noise)
+  // starts nothing and stops nothing, and the line goes on answering records.
+  if (hooks_.UploadUnderway()) {
+    if (!eotIgnoredLogged_) ui_.LogStatus(" Fine trasmissione ignorata: trasferimento in corso");
+    eotIgnoredLogged_ = true;
+    return Next::kGoOn;
+  }
+  eotIgnoredLogged_ = false;
   // Whatever the terminal sent after its EOT belongs to no message: it is dropped unread.
   hooks_.DiscardInput();
   ui_.Sleep(kUploadDelay);
   hooks_.SendFilesToTerminal();
+  return Next::kEndEvent;
 }
 
 void LineProtocol::ProcessMessage() {
@@ -122,6 +146,7 @@ void LineProtocol::ProcessMessage() {
   std::string_view field;
   if (FieldAfter(content, kLengthMarker, field)) {
     ReceivedChecksum_ = 0;
+    unverifiable_.clear();
     const auto length = ParseNumber(field);
     if (!length) {
       throw AppError("'" + std::string(field) + "' is not a valid floating point value");
@@ -130,10 +155,25 @@ void LineProtocol::ProcessMessage() {
     ui_.LogStatus(" Dati in Arrivo " + std::string(field) + " Caratteri");
   }
   if (FieldAfter(content, kChecksumMarker, field)) {
-    ReceivedChecksum_ = ParseNumber(field).value_or(0);
-    ui_.LogStatus(" Valore checksum ricevuto = " + FormatGeneral(ReceivedChecksum_));
+    // A checksum that cannot be read is no "no checksum": noise that hits it must not turn the
+    // check off for the data that follows.
+    const auto checksum = ParseNumber(field);
+    ReceivedChecksum_ = checksum.value_or(0);
+    if (checksum) {
+      unverifiable_.clear();  // whatever was lost, the data is checked against this
+      ui_.LogStatus(" Valore checksum ricevuto = " + FormatGeneral(ReceivedChecksum_));
+    } else {
+      unverifiable_ = kChecksumUnreadable;
+      ui_.LogStatus(" Valore checksum illeggibile (" + ShowCodes(field) + ")");
+    }
   }
   if (!FieldAfter(content, kDataMarker, field)) {
+    // A reader's string has no marker; from a terminal, such a message is one whose marker
+    // the line damaged.
+    if (content.find(kLengthMarker) == std::string_view::npos &&
+        content.find(kChecksumMarker) == std::string_view::npos) {
+      Distrust(kMessageLost);
+    }
     hooks_.DeliverReaderString(content);
     return;
   }
@@ -144,19 +184,48 @@ void LineProtocol::CheckData(std::string_view data) {
   ComputedChecksum_ = ReceivedChecksum_ != 0 ? ComputeChecksum(data) : 0;
   // Logged before the checks, so that rejected data shows too.
   ui_.LogData(ui_.AsciiViewTicked() ? ShowCodes(data) : std::string(data));
+  if (!unverifiable_.empty()) {
+    Refuse(unverifiable_);
+    return;
+  }
+  // A data field that fails its checks may have been a damaged checksum message ("@3" hit
+  // into "@2"): the data after it, until a new length, is not trusted either.
   if (static_cast<double>(data.size()) != DeclaredLength_) {
-    hooks_.SendText("k");
-    ui_.LogStatus(" Errore Nei Dati Arrivati (" + std::to_string(data.size()) + ")");
+    Distrust(kAfterRefusal);
+    Refuse(" Errore Nei Dati Arrivati (" + std::to_string(data.size()) + ")");
     return;
   }
   if (ReceivedChecksum_ != ComputedChecksum_) {
-    hooks_.SendText("k");
-    ui_.LogStatus(" Errore calcolo checksum (" + FormatGeneral(ComputedChecksum_) + ")");
+    Distrust(kAfterRefusal);
+    Refuse(" Errore calcolo checksum (" + FormatGeneral(ComputedChecksum_) + ")");
     return;
   }
+  switch (hooks_.RouteOfData()) {
+    case DataRoute::kFile:
+      if (const auto failure = hooks_.DeliverData(data)) {
+        Refuse(" Dati non memorizzati: " + *failure);
+        return;
+      }
+      Accept();
+      return;
+    case DataRoute::kKeyboard:
+      Accept();
+      hooks_.DeliverData(data);
+      return;
+    case DataRoute::kNowhere:
+      Refuse(" Dati non consegnati: " + hooks_.DeliverData(data).value_or(""));
+      return;
+  }
+}
+
+void LineProtocol::Accept() {
   hooks_.SendText("o");
   ui_.LogStatus(" Dati Arrivati Correttamente");
-  hooks_.DeliverData(data);
+}
+
+void LineProtocol::Refuse(const std::string& why) {
+  hooks_.SendText("k");
+  ui_.LogStatus(why);
 }
 
 // A message longer than the receiver keeps cannot be checked or delivered whole. A data

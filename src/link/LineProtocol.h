@@ -10,6 +10,16 @@
 //   ComputeChecksum(text)       sum of the byte values, no modulus
 //   ShowCodes(text)             bytes below 33 or above 122 written as "{value}"
 //
+// The checksum: none since the last length message, or a checksum of 0, judges data by its
+// length alone, as long as the line has been clean since that length. A checksum message that
+// cannot be read, or any sign of a message lost on the way (an ETX outside a message, a
+// message cut off by STX or ESC, a message with no field marker, a data field that failed its
+// checks) makes
+// the following data fields fail with "k" until the next length or a readable checksum: the
+// lost message may have been the checksum, and the data would go unchecked.
+// A data field that passes the checks gets "o" only when it is delivered: in the data file
+// before the reply, typed after it. A record the file refused, or that no mode takes, gets
+// "k" and a status line saying why, so the terminal keeps it and sends it again.
 // Failures (a malformed length field, a refused reply, a failed hand-off) are exceptions; they
 // end the handling of the port event, and the receiver is left as the rules had made it.
 //
@@ -21,6 +31,7 @@
 // Thread: UI thread only, one event at a time.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,15 +46,23 @@ inline constexpr uint8_t kESC = 27;
 
 inline constexpr size_t kMaxMessageBytes = 1 << 20;
 
+// Where the mode sends an accepted data field. Only the file can say whether the record
+// arrived, so it is stored before the reply; typing is paced and would keep the terminal
+// waiting, so it comes after the reply.
+enum class DataRoute { kFile, kKeyboard, kNowhere };
+
 // What the receiver asks of its owner. Each call returns when its work is done.
 class LineHooks {
  public:
   virtual ~LineHooks() = default;
   virtual void SendText(std::string_view reply) = 0;                   // the port's SendText
   virtual void DiscardInput() = 0;                                     // drop waiting input
-  virtual void DeliverData(std::string_view data) = 0;                 // an accepted data field
+  virtual DataRoute RouteOfData() = 0;                                 // read at each record
+  // An accepted data field; the failure's text when it was not stored (already shown).
+  virtual std::optional<std::string> DeliverData(std::string_view data) = 0;
   virtual void DeliverReaderString(std::string_view content) = 0;      // content without "@2"
   virtual void SendFilesToTerminal() = 0;                              // the upload
+  virtual bool UploadUnderway() = 0;  // an upload runs or its finish is not yet through
 };
 
 double ComputeChecksum(std::string_view text);
@@ -65,11 +84,14 @@ class LineProtocol {
 
  private:
   void StartMessage();
+  void Distrust(std::string_view why);
   void Append(uint8_t c);
-  void EndOfTransmission();
+  Next EndOfTransmission();
   void ProcessMessage();
   void RefuseOversized();
   void CheckData(std::string_view data);
+  void Accept();
+  void Refuse(const std::string& why);
 
   LineHooks& hooks_;
   UiServices& ui_;
@@ -77,6 +99,10 @@ class LineProtocol {
   bool InMessage_ = false;
   std::string MessageBuffer_;
   uint64_t messageLength_ = 0;  // characters since STX, kept or not
+  bool eotIgnoredLogged_ = false;  // the running upload has had its "EOT ignored" line
+  // Why the next data field cannot be trusted, if it cannot: since the last length message a
+  // message was lost or damaged, so a checksum the terminal sent may be missing. Empty: none.
+  std::string unverifiable_;
   double DeclaredLength_ = 0;
   double ReceivedChecksum_ = 0;
   double ComputedChecksum_ = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <locale>
+#include <stdexcept>
 
 namespace qv {
 namespace {
@@ -30,6 +32,17 @@ std::string DecimalSeparator() {
   return (point != nullptr && *point != '\0') ? point : ".";
 }
 
+std::string RegionalDecimalSeparator() {
+  // The program keeps the C library's numeric locale at "C" for the figures it writes, so the
+  // user's own separator is read from the environment's locale, without changing any.
+  try {
+    const char point = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+    return point != '\0' ? std::string(1, point) : ".";
+  } catch (const std::runtime_error&) {
+    return ".";  // a locale the system does not have: only "." is known
+  }
+}
+
 std::optional<double> ParseNumber(std::string_view text, const std::string& separator) {
   // The text is checked against the grammar and rewritten in the one form from_chars reads
   // ("-12.5e3"), so that nothing the grammar refuses can slip through a library parser.
@@ -38,8 +51,12 @@ std::optional<double> ParseNumber(std::string_view text, const std::string& sepa
   while (pos < text.size() && text[pos] == ' ') ++pos;
   TakeSign(text, pos, normal);
   size_t digits = TakeDigits(text, pos, normal);
-  if (text.substr(pos).starts_with(separator)) {
-    pos += separator.size();
+  const std::string_view rest = text.substr(pos);
+  const size_t mark = rest.starts_with('.')                                ? 1
+                      : !separator.empty() && rest.starts_with(separator) ? separator.size()
+                                                                          : 0;
+  if (mark != 0) {
+    pos += mark;
     normal += '.';
     digits += TakeDigits(text, pos, normal);
   }

@@ -1,6 +1,7 @@
 #include "link/RecordDelivery.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
-#include "common/Errors.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
 #include "keys/Keystrokes.h"
@@ -26,10 +26,9 @@ void AppendCode(std::string& out, int16_t code) {
   if (code >= 0) out += static_cast<char>(code);
 }
 
-// The OS's reason for the last failure, with the file it concerns.
-[[noreturn]] void RaiseWriteError(const std::string& path) {
-  throw AppError(ErrorMessage(OsErrorCode(errno)) + " (" + path + ")");
-}
+// A data file is a regular file, or a device the user named on purpose (/dev/null, a printer
+// port). A FIFO or a socket could block the line or swallow the records.
+bool IsDataFileKind(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
 
 }  // namespace
 
@@ -66,19 +65,37 @@ std::string DecorateReaderString(const AppSettings& s, std::string_view content)
   return out;
 }
 
-void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view record) {
+std::optional<std::string> WriteDataFile(const AppSettings& settings, UiServices& ui,
+                                         std::string_view record) {
   const std::string& path = settings.NomeFile;
-  if (path.empty()) return;
-  // Appending to a missing file creates it, which is what replacing would do too.
-  const int mode = settings.Overwrite == 0 ? O_APPEND : O_TRUNC;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
-  if (fd < 0) {
-    const std::string text = "Errore in fase di scrittura file (" + Utf8ToCp1252(path) +
-                             ") Controllare correttezza percorso";
-    ui.LogStatus(" " + text);
+  const auto pathFailure = [&]() -> std::optional<std::string> {
+    const std::string text =
+        "Errore in fase di scrittura file (" + Utf8ToCp1252(path) + ") Controllare correttezza percorso";
     ui.MessageBox(text);
-    return;
+    return text;
+  };
+  const auto writeFailure = [&](int fd, off_t cutBackTo) -> std::optional<std::string> {
+    const int saved = errno;
+    if (cutBackTo >= 0) (void)!::ftruncate(fd, cutBackTo);
+    ::close(fd);
+    const std::string text = ErrorMessage(OsErrorCode(saved)) + " (" + path + ")";
+    ui.ShowError(text);
+    return text;
+  };
+  // Appending to a missing file creates it, which is what replacing would do too. The open
+  // never blocks (a FIFO without a reader would hold the program deaf in it).
+  const int mode = settings.Overwrite == 0 ? O_APPEND : O_TRUNC;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | mode,
+                        0666);
+  if (fd < 0) return pathFailure();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return writeFailure(fd, -1);
+  if (!IsDataFileKind(st.st_mode)) {
+    ::close(fd);
+    return pathFailure();
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return writeFailure(fd, -1);
   // Written straight to the file, so nothing waits in a buffer: the close is the flush. A write
   // that fails part-way (a full disk) is cut back to where the record began, so the next record
   // is never glued to the stump of this one.
@@ -88,15 +105,17 @@ void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view
     const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int saved = errno;
-      if (done > 0 && start >= 0) (void)!::ftruncate(fd, start);
-      ::close(fd);
-      errno = saved;
-      RaiseWriteError(path);
+      if (n == 0) errno = ENOSPC;
+      return writeFailure(fd, done > 0 ? start : -1);
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) RaiseWriteError(path);
+  if (::close(fd) != 0) {
+    const std::string text = ErrorMessage(OsErrorCode(errno)) + " (" + path + ")";
+    ui.ShowError(text);
+    return text;
+  }
+  return std::nullopt;
 }
 
 RecordDelivery::RecordDelivery(const AppSettings& settings, UiServices& ui,
@@ -106,12 +125,23 @@ RecordDelivery::RecordDelivery(const AppSettings& settings, UiServices& ui,
       keyboard_(keyboard),
       keyboardError_(std::move(keyboardError)) {}
 
-void RecordDelivery::DeliverData(std::string_view data) {
-  if (settings_.Modo == kModeKR418) {
-    WriteDataFile(settings_, ui_, SubstituteChars(settings_, data));
-  } else if (settings_.Modo == kModeKeyboard) {
-    TypeRecord(SubstituteChars(settings_, data));
+DataRoute RecordDelivery::RouteOfData() const {
+  if (settings_.Modo == kModeKR418) return DataRoute::kFile;
+  if (settings_.Modo == kModeKeyboard) return DataRoute::kKeyboard;
+  return DataRoute::kNowhere;
+}
+
+std::optional<std::string> RecordDelivery::DeliverData(std::string_view data) {
+  switch (RouteOfData()) {
+    case DataRoute::kFile:
+      return WriteDataFile(settings_, ui_, SubstituteChars(settings_, data));
+    case DataRoute::kKeyboard:
+      TypeRecord(SubstituteChars(settings_, data));
+      return std::nullopt;
+    case DataRoute::kNowhere:
+      break;
   }
+  return "la modalit\xE0 \"" + settings_.Modo + "\" non consegna record di dati";
 }
 
 void RecordDelivery::DeliverReaderString(std::string_view content) {

@@ -6,23 +6,32 @@
 //
 //   SubstituteChars(settings, record)       one pass over the five substitution pairs
 //   DecorateReaderString(settings, text)    preambles + text + postambles (negative codes: none)
-//   WriteDataFile(settings, ui, record)     appends to, or replaces, the data file
-//   RecordDelivery::DeliverData(data)       by mode: store, type, or nothing
+//   WriteDataFile(settings, ui, record)     appends to, or replaces, the data file; the
+//                                           failure's text (already shown) when it is not there
+//   RecordDelivery::RouteOfData()           where the mode sends a data field
+//   RecordDelivery::DeliverData(data)       by mode: store or type; the failure's text when
+//                                           the record was not stored (or no mode takes it)
 //   RecordDelivery::DeliverReaderString(s)  "VO61/VU51": decorate, log, type
 //   RecordDelivery::TypeRecord(record)      typing with the record pauses
 //   RecordDelivery::TypeReaderString(text)  typing with the character pause only
 //
-// The data file gets the bytes exactly as received, with nothing added. A file that cannot be
-// opened is reported in a message box and the record is lost; a write, flush or close that
-// fails after the opening raises AppError, which ends the port event's handling.
+// The data file gets the bytes exactly as received, with nothing added. It must be a regular
+// file or a character device (/dev/null); it is opened without blocking, so a FIFO can never
+// hold the line. A file that cannot be opened, or is of another kind, is reported in a message
+// box; a write, flush or close that fails after the opening in the standard error box. Either
+// way the record is not in the file, and the caller learns it, so the terminal can be told to
+// keep it.
 // Pauses go through UiServices::Sleep; a negative pause from a hand-edited INI counts as 0.
 // Without a keyboard (null KeyboardApi) nothing is typed: the reason is logged once, and each
 // record that could not be typed gets a status line of its own, so none vanishes unseen; so
 // does each character the keyboard cannot type.
 //
 // Thread: UI thread only (the pauses block it, as the product intends).
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "link/LineProtocol.h"
 
 namespace qv {
 
@@ -32,7 +41,8 @@ class KeyboardApi;
 
 std::string SubstituteChars(const AppSettings& settings, std::string_view record);
 std::string DecorateReaderString(const AppSettings& settings, std::string_view content);
-void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view record);
+std::optional<std::string> WriteDataFile(const AppSettings& settings, UiServices& ui,
+                                         std::string_view record);
 
 class RecordDelivery {
  public:
@@ -41,7 +51,8 @@ class RecordDelivery {
   RecordDelivery(const AppSettings& settings, UiServices& ui, KeyboardApi* keyboard,
                  std::string keyboardError);
 
-  void DeliverData(std::string_view data);
+  DataRoute RouteOfData() const;
+  std::optional<std::string> DeliverData(std::string_view data);
   void DeliverReaderString(std::string_view content);
   void TypeRecord(std::string_view record);
   void TypeReaderString(std::string_view text);

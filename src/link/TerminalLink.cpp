@@ -68,17 +68,24 @@ void TerminalLink::OnTriggerAvail(uint16_t count) {
   handling_ = false;
 }
 
+// A failure ends this handling, but what followed it on the line is handled at once, as an
+// event of its own, instead of waiting for the next byte to raise one.
 void TerminalLink::HandleEvent(size_t count) {
-  ShowFailures([&] { PortaSerialeTriggerAvail(count); });
+  if (!ShowFailures([&] { PortaSerialeTriggerAvail(count); }) && port_.Open() &&
+      port_.CharsWaitingForUi() > 0) {
+    deferred_ = true;
+  }
 }
 
 // The dispatch point of an event: whatever escapes the handling is shown, and the program goes
-// on with the next event.
-void TerminalLink::ShowFailures(const std::function<void()>& handler) {
+// on with the next event. False when something escaped.
+bool TerminalLink::ShowFailures(const std::function<void()>& handler) {
   try {
     handler();
+    return true;
   } catch (const std::exception& e) {
     ui_.ShowError(e.what());
+    return false;
   }
 }
 
@@ -95,7 +102,9 @@ void TerminalLink::SendText(std::string_view reply) { port_.SendText(reply); }
 
 void TerminalLink::DiscardInput() { port_.DiscardInput(); }
 
-void TerminalLink::DeliverData(std::string_view data) { delivery_.DeliverData(data); }
+std::optional<std::string> TerminalLink::DeliverData(std::string_view data) {
+  return delivery_.DeliverData(data);
+}
 
 void TerminalLink::DeliverReaderString(std::string_view content) {
   delivery_.DeliverReaderString(content);

@@ -17,7 +17,7 @@
 //
 // Port events: each "data available" event reads the waiting characters one at a time into the
 // receiver. A failure ends that event's handling and is shown in the standard error box; the
-// program goes on. An event that arrives while one is being handled (a message box shown
+// characters after it are handled right away, as the next event. An event that arrives while one is being handled (a message box shown
 // during the handling runs a nested event loop) is held back and handled right after, so
 // characters are never interleaved, lost or reordered. The transfer's finish event is
 // dispatched the same way: a failure in it is shown in the error box.
@@ -66,14 +66,16 @@ class TerminalLink final : private LineHooks {
  private:
   void OnTriggerAvail(uint16_t count);
   void HandleEvent(size_t count);
-  void ShowFailures(const std::function<void()>& handler);
+  bool ShowFailures(const std::function<void()>& handler);
   void PortaSerialeTriggerAvail(size_t count);
 
   // LineHooks
   void SendText(std::string_view reply) override;
   void DiscardInput() override;
-  void DeliverData(std::string_view data) override;
+  DataRoute RouteOfData() override { return delivery_.RouteOfData(); }
+  std::optional<std::string> DeliverData(std::string_view data) override;
   void DeliverReaderString(std::string_view content) override;
+  bool UploadUnderway() override { return upload_.Underway(); }
 
   AppSettings& settings_;
   UiServices& ui_;

@@ -20,29 +20,47 @@ namespace {
 
 constexpr uint8_t kCtrlZ = 26;
 
-// Lists the regular files of `folder` whose names match; a negative code on failure.
-int ListFolder(const MaskParts& parts, std::vector<std::string>& names) {
+}  // namespace
+
+// Each entry is judged on its own: errno is cleared before every readdir, so a failure met on
+// an earlier entry (a dangling link's stat, a name the locale cannot decode) is never taken for
+// the end of the folder going wrong.
+FolderListing ListFolder(const MaskParts& parts) {
+  FolderListing listing;
   DIR* dir = opendir(parts.Folder.c_str());
   if (dir == nullptr) {
     const int e = errno;
-    return (e == ENOENT || e == ENOTDIR) ? err::kDirectoryNotFound : OsErrorCode(e);
+    listing.Error = (e == ENOENT || e == ENOTDIR) ? err::kDirectoryNotFound : OsErrorCode(e);
+    return listing;
   }
   const int dirFd = dirfd(dir);
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) listing.Error = OsErrorCode(errno);
+      break;
+    }
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || !MaskMatches(parts.Pattern, name)) continue;
     struct stat st {};
-    if (fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
-      names.emplace_back(name);
+    if (fstatat(dirFd, entry->d_name, &st, 0) != 0) {
+      listing.Skipped.push_back({std::string(name), OsErrorCode(errno)});
+    } else if (!S_ISREG(st.st_mode)) {
+      continue;  // folders and devices are never sent, and need no word
+    } else if (faccessat(dirFd, entry->d_name, R_OK, AT_EACCESS) != 0) {
+      listing.Skipped.push_back({std::string(name), OsErrorCode(errno)});
+    } else {
+      listing.Names.emplace_back(name);
     }
   }
-  const int e = errno;
   closedir(dir);
-  if (e != 0) return OsErrorCode(e);
-  std::sort(names.begin(), names.end());
-  return 0;
+  std::sort(listing.Names.begin(), listing.Names.end());
+  std::sort(listing.Skipped.begin(), listing.Skipped.end());
+  return listing;
 }
+
+namespace {
 
 // Reads up to `want` bytes at `offset`, retrying short reads; -errno code on failure.
 int64_t ReadAt(int fd, uint8_t* into, int64_t want, int64_t offset) {
@@ -94,7 +112,9 @@ bool NextFileFromMask(TransferRecord& r, std::string& name) {
   const MaskParts parts = SplitMask(r.FileMask);
   if (r.FindFirstPending) {
     r.SearchRec = {};
-    const int code = ListFolder(parts, r.SearchRec.Names);
+    FolderListing listing = ListFolder(parts);
+    const int code = listing.Error;
+    r.SearchRec.Names = std::move(listing.Names);
     r.Searching = true;
     if (code == 0 && r.SearchRec.Names.empty()) {
       ReportError(r, err::kNoMatchingFiles);

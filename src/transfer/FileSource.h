@@ -13,10 +13,16 @@
 //   CloseSearch(r)             ends an open directory search
 //   SplitMask(mask)            the folder to list, the text put before each name, the pattern
 //   MaskMatches(pattern, name) shell-style match; a final ".*" also matches names without a dot
+//   ListFolder(parts)          the matching files of parts.Folder that can be sent, in name
+//                              order, and those that cannot (with the code why)
 //
 // Masks use "/" as the separator. The folder is everything before the last "/" (a lone
 // leading "/" stays "/"); a mask without "/" lists the current folder and yields bare names.
 // Only regular files match: directories and devices never do; names starting with "." do.
+// Names are bytes: one that is not valid text in the locale (a Latin-1 name copied from a
+// Windows share) is listed and sent as it is. A matching entry that cannot be examined or read
+// (a dangling link, a file without read permission) is skipped, and the rest of the folder
+// still goes out.
 // Open: the file is opened read-only and locked with flock(LOCK_SH | LOCK_NB). Writers that
 // take the exclusive lock are kept out for the whole send, readers are not; a file that a
 // writer holds locked fails at once with -5 ("File access denied") instead of stalling the
@@ -25,6 +31,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transfer/TransferRecord.h"
 
@@ -36,7 +43,20 @@ struct MaskParts {
   std::string Pattern;  // matched against the names
 };
 
+struct SkippedFile {
+  std::string Name;
+  int Code = 0;  // why it cannot be sent (an error code)
+  bool operator<(const SkippedFile& other) const { return Name < other.Name; }
+};
+
+struct FolderListing {
+  std::vector<std::string> Names;    // regular, readable files, sorted
+  std::vector<SkippedFile> Skipped;  // matching entries that cannot be sent, sorted
+  int Error = 0;                     // the folder itself cannot be listed: a negative code
+};
+
 MaskParts SplitMask(std::string_view mask);
+FolderListing ListFolder(const MaskParts& parts);
 bool MaskMatches(std::string_view pattern, std::string_view name);
 
 bool NextFileFromMask(TransferRecord& r, std::string& name);

@@ -83,6 +83,9 @@ void TTransferProtocol::SetBlockCheckMethod(TBlockCheckMethod method) {
 }
 
 void TTransferProtocol::SetFileMask(std::string_view mask) {
+  // The engine reads the mask on its own thread while a transfer runs: it is never changed
+  // under it.
+  if (record_->InProgress != 0) throw ECommException(err::kTransferInProgress);
   record_->FileMask = std::string(mask.substr(0, kMaxPathLen));
 }
 

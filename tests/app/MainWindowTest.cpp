@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, StatusWindowFollowsATransferAndItsCancelEndsIt) {
   status.findChild<QPushButton*>()->click();
   // The last status note hides the window; the finish note, posted after it, logs the end.
   EXPECT_TRUE(PumpUntil([&] {
-    return Window().MemoStato()->toPlainText().contains(" Errore Trasferimento file (-6005)");
+    return Window().MemoStato()->toPlainText().contains(" Errore Trasferimento file (-6005 ");
   })) << Window().MemoStato()->toPlainText().toStdString();
   EXPECT_FALSE(status.isVisible());
   EXPECT_TRUE(pty_.Drain().ends_with("\001$ GL:\r"));

@@ -46,6 +46,10 @@ TEST(IniFileRead, FindsTrimmedValuesOrTheFallback) {
       {"key before any section", "k=v\n[S]\n", "S", "k", "ERROR"},
       {"commented out", "[S]\n;k=v\n", "S", "k", "ERROR"},
       {"header without bracket is no section", "[S\nk=v\n", "S", "k", "ERROR"},
+      // Saved by a Windows editor: the mark would otherwise hide the first section.
+      {"byte-order mark before the first section", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k", "v"},
+      {"byte-order mark only at the start counts", "[T]\n\xEF\xBB\xBF[S]\nk=v\n", "S", "k",
+       "ERROR"},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -118,6 +122,12 @@ TEST(IniFileWrite, ChangesOnlyTheLineItMust) {
       // A value cannot carry lines of its own into the file.
       {"line break ends the value", "[S]\nk=1\n", "S", "k", "a\n[Port Configuration]\nPorta=1",
        "[S]\nk=a\n"},
+      {"byte-order mark kept, key replaced", "\xEF\xBB\xBF[S]\r\nk=1\r\n", "S", "k", "2",
+       "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
+      {"byte-order mark kept, key added to the first section", "\xEF\xBB\xBF[S]\r\na=1\r\n", "S",
+       "k", "v", "\xEF\xBB\xBF[S]\r\na=1\r\nk=v\r\n"},
+      {"byte-order mark alone, section added", "\xEF\xBB\xBF", "S", "k", "v",
+       "\xEF\xBB\xBF[S]\nk=v\n"},
   };
   TempDir dir;
   for (const auto& c : cases) {

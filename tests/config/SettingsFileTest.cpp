@@ -164,6 +164,48 @@ TEST_F(SettingsFileTest, ValuesAreConvertedToTheFieldWidth) {
   }
 }
 
+// Values the load cannot take as they are: a character code outside the byte range would be
+// written to the data file as another byte (256 as NUL), and a mode of another spelling
+// delivers no record. Each is named in a status line at the load.
+TEST_F(SettingsFileTest, ValuesThatCannotBeUsedAreReportedAtTheLoad) {
+  const std::string unknownMode = " Modalit\xE0 sconosciuta nelle impostazioni: ";
+  const std::string rejected = "\" (i record di dati saranno rifiutati)";
+  const struct {
+    const char* ini;  // besides "Modo=KR418" for a character code
+    int16_t AppSettings::*field;
+    int16_t expected;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"[Optional Replacement]\nSubstitute1=256", &AppSettings::Substitute1, -1,
+       {" Impostazione Substitute1=256 fuori intervallo (-1..255): nessun carattere"}},
+      {"[Optional Replacement]\nCharacter5=-2", &AppSettings::Character5, -1,
+       {" Impostazione Character5=-2 fuori intervallo (-1..255): nessun carattere"}},
+      {"[Terminal Configuration]\nPostamble3=65549", &AppSettings::Postamble3, -1,
+       {" Impostazione Postamble3=65549 fuori intervallo (-1..255): nessun carattere"}},
+      {"[Terminal Configuration]\nPreamble1=255", &AppSettings::Preamble1, 255, {}},
+      {"[Terminal Configuration]\nPreamble2=-1", &AppSettings::Preamble2, -1, {}},
+      {"[Optional Replacement]\nSubstitute2=0", &AppSettings::Substitute2, 0, {}},
+      {"[Modality]\nModo=kr418", nullptr, 0, {unknownMode + "\"kr418" + rejected}},
+      {"[Modality]\nModo=Emulazione Tastiera", nullptr, 0,
+       {unknownMode + "\"Emulazione Tastiera" + rejected}},
+      {"[Modality]\nModo=VO61/VU51", nullptr, 0, {}},
+      {"[Modality]\nModo=EMULAZIONE TASTIERA", nullptr, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteIni(std::string(c.field ? "[Modality]\nModo=KR418\n" : "") + c.ini);
+    AppSettings s;
+    EXPECT_EQ(LoadSettings(s, Exe()), c.notes);
+    if (c.field) {
+      EXPECT_EQ(s.*c.field, c.expected);
+    }
+  }
+  // No [Modality] section at all: no mode, said at once.
+  WriteIni("[Port Configuration]\nPorta=1\n");
+  AppSettings s;
+  EXPECT_EQ(LoadSettings(s, Exe()), std::vector<std::string>{unknownMode + "\"" + rejected});
+}
+
 struct FailureCase {
   const char* value;  // of "Parity", the third key
   const char* message;

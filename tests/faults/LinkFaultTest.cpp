@@ -34,7 +34,12 @@ std::string Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string ErrorLine(int code) { return " Errore Trasferimento file (" + std::to_string(code) + ")"; }
+// The failure's line: its code, the code's text, and the file the transfer was on (the faults
+// strike in the middle of the first file).
+std::string ErrorLine(const UploadRig& rig, int code) {
+  return " Errore Trasferimento file (" + std::to_string(code) + " " + ErrorMessage(code) +
+         "), ultimo file " + rig.dir.File("out/articoli.bin");
+}
 
 // After a fault: a whole upload to a fresh receiver succeeds, and a record is still stored.
 void ExpectRecovered(UploadRig& rig) {
@@ -78,7 +83,7 @@ TEST(UploadFault, ReceiverStopsOrIsReplacedMidFile) {
       rig.EndReceiver();
       rig.StartReceiver();
     }
-    EXPECT_EQ(rig.FinishLine(), ErrorLine(c.code));
+    EXPECT_EQ(rig.FinishLine(), ErrorLine(rig, c.code));
     rig.EndReceiver();
     EXPECT_EQ(rig.ui.statusWindow.back(), false);
     if (!c.replace) {
@@ -100,7 +105,8 @@ TEST(UploadFault, DeviceVanishesMidFileThenReconnects) {
   ASSERT_TRUE(rig.RunUntilSent(5000));
   rig.Unplug();
   EXPECT_THAT(rig.FinishLine(),
-              ::testing::AnyOf(ErrorLine(OsErrorCode(EIO)), ErrorLine(err::kCancelRequested)));
+              ::testing::AnyOf(ErrorLine(rig, OsErrorCode(EIO)),
+                               ErrorLine(rig, err::kCancelRequested)));
   rig.EndReceiver();
   EXPECT_FALSE(rig.link->PortaSeriale().Open());
   EXPECT_EQ(rig.ui.statusWindow.back(), false);
@@ -111,6 +117,28 @@ TEST(UploadFault, DeviceVanishesMidFileThenReconnects) {
   rig.link->OpenConnection();
   ASSERT_TRUE(rig.link->PortaSeriale().Open()) << (rig.ui.messages.empty() ? "" : rig.ui.messages[0]);
   ExpectRecovered(rig);
+}
+
+// A messy upload folder: a dangling link and a Latin-1 name (copied from a Windows share)
+// among good files. Everything that can be sent reaches the receiver, names as their bytes;
+// the link is named in the log, and the transfer ends well.
+TEST(UploadFault, OddFilesInTheFolderAreSkippedOrSentAsBytes) {
+  setlocale(LC_ALL, "C.UTF-8");  // the program runs in the user's locale
+  std::map<std::string, std::string> files = kFiles;
+  files["citt\xE0.txt"] = "Forl\xEC;3\r\n";
+  UploadRig rig(files);
+  const auto folder = rig.dir.Path() / "out";
+  std::filesystem::create_symlink("sparito.txt", folder / "collegamento.txt");
+  ASSERT_TRUE(rig.SendEot());
+  rig.StartReceiver();
+  EXPECT_EQ(rig.FinishLine(), " Fine Trasferimento file al Terminale") << Lines(rig.ui.status);
+  EXPECT_EQ(rig.Receiver().WaitFor(qvtools::Deadline::In(5s)), 0);
+  rig.EndReceiver();
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(rig.Received(name) == bytes) << name;
+  const std::string skipped = " File non inviato: " + folder.string() +
+                              "/collegamento.txt (" + ErrorMessage(OsErrorCode(ENOENT)) + ")";
+  EXPECT_THAT(rig.ui.status, testing::Contains(skipped)) << Lines(rig.ui.status);
+  setlocale(LC_ALL, "C");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // that is a folder, the other way to refuse root a write, is in the configuration's own tests).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../link/LinkFixture.h"
 #include "../link/ProtocolCases.h"
 #include "SmallDisk.h"
@@ -43,9 +45,9 @@ void Clear(const SmallDisk& disk, Fault fault) {
   else disk.SetReadOnly(false);
 }
 
-// Every record the terminal had an "o" for is in the data file once the disk is usable again,
-// except the one that met the fault; that one is reported, and leaves no partial bytes behind
-// for the next record to be glued to.
+// A record gets "o" only once it is in the data file. The one that meets the fault gets "k",
+// a status line and its box, and leaves no partial bytes behind for the next record to be
+// glued to; once the disk is usable again the terminal's resend is stored.
 TEST(StorageFault, DataFileDiskFullOrReadOnly) {
   // Larger than the room left in the file's last page, so a full disk takes part of it.
   const std::string big(6000, 'x');
@@ -67,14 +69,45 @@ TEST(StorageFault, DataFileDiskFullOrReadOnly) {
     LinkFixture f(DefaultSettings(file));
     EXPECT_EQ(Deliver(f, "primo;1\r\n"), "o");
     Inject(*disk, c.fault);
-    EXPECT_EQ(Deliver(f, big), "oo");  // the reply goes out before the write
+    EXPECT_EQ(Deliver(f, big), "ok");
     EXPECT_EQ(f.ui.errors, WithPath(c.errors, file));
     EXPECT_EQ(f.ui.messages, WithPath(c.messages, file));
+    const std::string why = c.errors.empty() ? c.messages.front() : c.errors.front();
+    EXPECT_EQ(f.ui.status.back(), WithPath({" Dati non memorizzati: " + why}, file).front());
     EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\n") << ReadFileBytes(file).size() << " bytes";
     Clear(*disk, c.fault);
-    EXPECT_EQ(Deliver(f, "terzo;3\r\n"), "ooo");
-    EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\nterzo;3\r\n") << ReadFileBytes(file).size();
+    EXPECT_EQ(Deliver(f, big), "oko");
+    EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\n" + big) << ReadFileBytes(file).size();
   }
+}
+
+// The terminal keeps sending records onto a small disk until it is full: every record answered
+// "o" is in the file, each "k" is logged with its reason, and no success is logged for a record
+// that was not stored.
+TEST(StorageFault, EveryAcknowledgedRecordIsOnTheFullDisk) {
+  const auto disk = SmallDisk::Make(64 * 1024);
+  if (!disk) GTEST_SKIP() << SmallDisk::Why();
+  const std::string file = (disk->Path() / "dati.txt").string();
+  LinkFixture f(DefaultSettings(file));
+  std::string stored;
+  std::string record;
+  for (int i = 0; i < 15; ++i) {
+    record = "record " + std::to_string(i) + ";" + std::string(7000, 'a' + i) + "\r\n";
+    const std::string replies = Deliver(f, record);
+    if (replies.back() == 'o') stored += record;
+  }
+  const std::string& replies = f.far.Received();
+  const auto oks = std::count(replies.begin(), replies.end(), 'o');
+  const auto refused = std::count(replies.begin(), replies.end(), 'k');
+  EXPECT_GT(refused, 0) << "the disk never filled";
+  EXPECT_TRUE(ReadFileBytes(file) == stored) << ReadFileBytes(file).size() << " bytes";
+  EXPECT_EQ(std::count(f.ui.status.begin(), f.ui.status.end(), " Dati Arrivati Correttamente"),
+            oks);
+  EXPECT_EQ(std::count_if(f.ui.status.begin(), f.ui.status.end(),
+                          [](const std::string& line) {
+                            return line.starts_with(" Dati non memorizzati: ");
+                          }),
+            refused);
 }
 
 // A settings save that the disk refuses names the file, and the file keeps every key it had:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "LinkFixture.h"
 #include "ProtocolCases.h"
 #include "link/FileUpload.h"
@@ -44,9 +46,11 @@ TEST(FileUpload, ComponentIsConfiguredForTheTerminal) {
   EXPECT_EQ(p.ComPort(), &f.link->PortaSeriale().Engine());
 }
 
-// A transfer starts on EOT; a second EOT while it runs is refused by the component and
-// reported; cancelling it ends the exchange with the cancel code and the resume command.
-TEST(FileUpload, StartRefusedWhileRunningThenCancelled) {
+// A transfer starts on EOT. A second EOT while it runs, or before its finish is through, is
+// answered "?" and logged once, and nothing waits for a click: records are answered at once,
+// during the transfer and after it. Cancelling ends the exchange with the cancel code and the
+// resume command.
+TEST(FileUpload, EotWhileUploadingIsIgnoredAndRecordsGoOn) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path() / "out");
   dir.Write("out/alpha.txt", "alpha");
@@ -55,25 +59,74 @@ TEST(FileUpload, StartRefusedWhileRunningThenCancelled) {
   LinkFixture f(settings);
   f.far.Send("\x04");
   f.loop.RunUntil([&] { return !f.ui.statusWindow.empty(); }, 5s);
-  EXPECT_EQ(f.ui.status, std::vector<std::string>{" Inizio Trasferimento file al Terminale"});
+  const std::string start = " Inizio Trasferimento file al Terminale";
+  EXPECT_EQ(f.ui.status, std::vector<std::string>{start});
   EXPECT_EQ(f.link->MyProtocol().FileMask(), settings.NomeCartella + "*.*");
   EXPECT_TRUE(f.far.AwaitReceived(2, 2000));  // "?" and the start of the Send-Init packet
 
-  f.far.Send("\x04");
+  const std::string ignored = " Fine trasmissione ignorata: trasferimento in corso";
+  const size_t before = f.far.Received().size();
+  f.far.Send("\x04\x04" + Frame("@2"));
   f.loop.RunUntil([&] { return f.ui.status.size() >= 3; }, 5s);
-  const std::string refused = "Errore nel Trasferimento dei file (Transfer already in progress)";
-  const std::string start = " Inizio Trasferimento file al Terminale";
-  EXPECT_EQ(f.ui.status, (std::vector<std::string>{start, start, " " + refused}));
-  EXPECT_EQ(f.ui.messages, std::vector<std::string>{refused});
+  EXPECT_EQ(f.ui.status,
+            (std::vector<std::string>{start, ignored, " Dati Arrivati Correttamente"}));
+  const std::string replies = f.far.Received().substr(before);
+  EXPECT_EQ(std::count(replies.begin(), replies.end(), '?'), 2) << replies;
+  EXPECT_NE(replies.find('o'), std::string::npos) << replies;
+  EXPECT_TRUE(f.ui.messages.empty());
+  EXPECT_TRUE(f.ui.errors.empty());
   EXPECT_EQ(f.ui.statusWindow, std::vector<bool>{true});
 
   f.link->MyProtocol().CancelTransfer();
   f.loop.RunUntil([&] { return f.ui.status.size() >= 4; }, 5s);
-  EXPECT_EQ(f.ui.status.back(), " Errore Trasferimento file (-6005)");
+  EXPECT_TRUE(f.ui.status.back().starts_with(" Errore Trasferimento file (-6005"))
+      << f.ui.status.back();
   EXPECT_EQ(f.ui.statusWindow, (std::vector<bool>{true, false}));
   f.Settle(0);
   EXPECT_TRUE(f.far.Received().ends_with(kResumeCommand));
   EXPECT_EQ(f.ui.sleeps.back(), 2000ms);
+
+  // Over: the next EOT starts a new upload.
+  f.far.Send("\x04");
+  f.loop.RunUntil([&] { return f.ui.statusWindow.size() >= 3; }, 5s);
+  EXPECT_EQ(f.ui.statusWindow, (std::vector<bool>{true, false, true}));
+  f.link->MyProtocol().CancelTransfer();
+  f.loop.RunUntil([&] { return f.ui.statusWindow.size() >= 4; }, 5s);
+}
+
+// Nothing to send: a folder that is not there and one that holds nothing to send say different
+// things, in the log as well as in the box (a later box replaces an earlier one), and the
+// terminal is told to resume either way.
+TEST(FileUpload, MissingAndEmptyFoldersAreToldApart) {
+  const std::string empty = "Non \xE8 stato trovato nessun file da inviare";
+  const struct {
+    const char* name;
+    const char* folder;       // under the test folder
+    const char* file;         // made in it, when not null
+    std::string text;         // "{folder}": the folder text
+  } cases[] = {
+      {"missing", "manca/", nullptr, "La cartella dei file da inviare non esiste ({folder})"},
+      {"empty", "vuota/", nullptr, empty},
+      {"hidden file only", "vuota/", ".nascosto.txt", empty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "vuota");
+    if (c.file) dir.Write(std::string("vuota/") + c.file, "x");
+    AppSettings settings = DefaultSettings(dir.File("dati.txt"));
+    settings.NomeCartella = dir.File(c.folder);
+    LinkFixture f(settings);
+    f.link->SendFilesToTerminal();
+    std::string text = c.text;
+    if (const size_t at = text.find("{folder}"); at != std::string::npos) {
+      text.replace(at, 8, settings.NomeCartella);
+    }
+    EXPECT_EQ(f.ui.status, std::vector<std::string>{" " + text});
+    EXPECT_EQ(f.ui.messages, std::vector<std::string>{text});
+    EXPECT_TRUE(f.ui.statusWindow.empty());
+    EXPECT_TRUE(f.far.AwaitReceived(kResumeCommand.size(), 2000));
+  }
 }
 
 TEST(FileUpload, SuccessfulFinishLogsAndResumes) {

@@ -19,11 +19,15 @@ struct Receiver : LineHooks {
 
   void SendText(std::string_view reply) override { replies += reply; }
   void DiscardInput() override { ++discards; }
-  void DeliverData(std::string_view data) override { delivery.DeliverData(data); }
+  DataRoute RouteOfData() override { return delivery.RouteOfData(); }
+  std::optional<std::string> DeliverData(std::string_view data) override {
+    return delivery.DeliverData(data);
+  }
   void DeliverReaderString(std::string_view content) override {
     delivery.DeliverReaderString(content);
   }
   void SendFilesToTerminal() override { ++uploads; }
+  bool UploadUnderway() override { return underway; }
 
   // Returns how many characters the event read.
   size_t Feed(std::string_view bytes) {
@@ -47,6 +51,7 @@ struct Receiver : LineHooks {
   std::string replies;
   int discards = 0;
   int uploads = 0;
+  bool underway = false;
 };
 
 class LineProtocolCases : public testing::TestWithParam<ProtocolCase> {};

@@ -1,6 +1,7 @@
 #include "ProtocolCases.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "keys/Keystrokes.h"
 #include "support/TempDir.h"
@@ -70,6 +71,12 @@ const std::string kSum = " Valore checksum ricevuto = 335";
 const std::string kOk = " Dati Arrivati Correttamente";
 const std::string kWriteError =
     "Errore in fase di scrittura file ({file}) Controllare correttezza percorso";
+const std::string kNotStored = " Dati non memorizzati: ";
+const std::string kUnverified = " Errore checksum illeggibile: dati non verificabili";
+const std::string kLost =
+    " Errore di linea: messaggio perso dopo la lunghezza, dati non verificabili";
+const std::string kAfterFailure =
+    " Dati rifiutati in precedenza senza nuova lunghezza: dati non verificabili";
 
 std::vector<ProtocolCase> MakeCases() {
   std::vector<ProtocolCase> c;
@@ -108,10 +115,58 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {kLen, " Valore checksum ricevuto = 0", kOk},
                .data = {"ABCDE"},
                .fileAfter = "ABCDE"});
-  c.push_back({.name = "MalformedChecksumCountsAsNone",
-               .input = kLength5 + Frame("@3 0x14F") + kData5,
+  // Noise in the checksum must not switch the check off: the data cannot be verified.
+  c.push_back({.name = "UnreadableChecksumFailsTheDataUntilTheNextLength",
+               .input = kLength5 + Frame("@3 0x14F") + kData5 + kData5 + kLength5 + kData5,
+               .replies = "kko",
+               .status = {kLen, " Valore checksum illeggibile ({32}0x14F)", kUnverified,
+                          kUnverified, kLen, kOk},
+               .data = {"ABCDE", "ABCDE", "ABCDE"},
+               .fileAfter = "ABCDE"});
+  // A message lost after the length may have been the checksum: the data cannot be trusted
+  // on its length alone. Each way the line loses a message, then a clean record.
+  c.push_back({.name = "ChecksumMessageLostToADamagedStx",
+               .input = kLength5 + "\x12@3335\x03" + kData5 + kLength5 + kData5,
+               .replies = "?ko",
+               .status = {kLen, kLost, kLen, kOk},
+               .data = {"ABCDE", "ABCDE"},
+               .fileAfter = "ABCDE"});
+  c.push_back({.name = "ChecksumMessageLostToADamagedEtx",
+               .input = kLength5 + "\x02@3335\x13" + kData5,
+               .replies = "k",
+               .status = {kLen, kLost},
+               .data = {"ABCDE"}});
+  c.push_back({.name = "ChecksumMessageLostToADamagedMarker",
+               .input = kLength5 + Frame("@7335") + kData5,
+               .replies = "k",
+               .status = {kLen, kLost},
+               .data = {"ABCDE"}});
+  c.push_back({.name = "ChecksumMessageLostToAnEsc",
+               .input = kLength5 + "\x02@3\x1b" "35\x03" + kData5,
+               .replies = "?k",
+               .status = {kLen, kLost},
+               .data = {"ABCDE"}});
+  c.push_back({.name = "ChecksumMessageTurnedIntoDataFailsTheDataAfterIt",
+               .input = kLength5 + Frame("@2335") + kData5,
+               .replies = "kk",
+               .status = {kLen, " Errore Nei Dati Arrivati (3)", kAfterFailure},
+               .data = {"335", "ABCDE"}});
+  c.push_back({.name = "LostMessageThenAReadableChecksumChecksTheData",
+               .input = kLength5 + "\x03" + kGoodSum + kData5,
+               .replies = "?o",
+               .status = {kLen, kSum, kOk},
+               .data = {"ABCDE"},
+               .fileAfter = "ABCDE"});
+  c.push_back({.name = "UnreadableChecksumIsForgottenAtTheNextLength",
+               .input = Frame("@33%5") + kLength5 + kData5,
                .replies = "o",
-               .status = {kLen, " Valore checksum ricevuto = 0", kOk},
+               .status = {" Valore checksum illeggibile (3%5)", kLen, kOk},
+               .data = {"ABCDE"},
+               .fileAfter = "ABCDE"});
+  c.push_back({.name = "UnreadableThenGoodChecksumChecksTheData",
+               .input = kLength5 + Frame("@3") + kGoodSum + kData5,
+               .replies = "o",
+               .status = {kLen, " Valore checksum illeggibile ()", kSum, kOk},
                .data = {"ABCDE"},
                .fileAfter = "ABCDE"});
   c.push_back({.name = "LengthFieldClearsTheChecksum",
@@ -137,12 +192,12 @@ std::vector<ProtocolCase> MakeCases() {
                .input = "\x02" "abc\x1b" "abc\x03",
                .replies = "?"});
   c.push_back({.name = "StrayEtxGetsAQuestionMark", .input = "\x03\x03", .replies = "??"});
+  // The cut-off message may have been the checksum: the data after it is refused.
   c.push_back({.name = "NestedStxStartsTheMessageAgain",
                .input = Frame("@11") + "\x02@2AB" + Frame("@2C"),
-               .replies = "o",
-               .status = {" Dati in Arrivo 1 Caratteri", kOk},
-               .data = {"C"},
-               .fileAfter = "C"});
+               .replies = "k",
+               .status = {" Dati in Arrivo 1 Caratteri", kLost},
+               .data = {"C"}});
   c.push_back({.name = "NoiseOutsideMessagesIsIgnored",
                .input = std::string("\xff\x00@2AB\r\n\x1b\x7f", 10) + Frame("@2"),
                .replies = "o",
@@ -235,23 +290,49 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {" Dati in Arrivo 0 Caratteri", kOk},
                .data = {""},
                .fileAfter = "OLD"});
-  c.push_back({.name = "MissingFolderIsReportedForEveryRecord",
+  // A record that is not in the file gets "k" and a line saying why, so the terminal keeps it.
+  c.push_back({.name = "MissingFolderRefusesEveryRecord",
                .input = Frame("@2") + Frame("@2"),
                .setup = [](AppSettings& s) {
                  s.NomeFile.insert(s.NomeFile.rfind('/'), "/manca");
                },
-               .replies = "oo",
-               // The box does not wait and shows the latest text: the log keeps each one.
-               .status = {kOk, " " + kWriteError, kOk, " " + kWriteError},
+               .replies = "kk",
+               .status = {kNotStored + kWriteError, kNotStored + kWriteError},
                .data = {"", ""},
                .messages = {kWriteError, kWriteError}});
-  c.push_back({.name = "FailedWriteAfterOpeningIsAnError",
-               .input = Frame("@11") + Frame("@2A"),
+  c.push_back({.name = "FailedWriteAfterOpeningRefusesTheRecord",
+               .input = Frame("@11") + Frame("@2A") + Frame("@10") + Frame("@2"),
                .setup = [](AppSettings& s) { s.NomeFile = "/dev/full"; },
+               .replies = "ko",
+               .status = {" Dati in Arrivo 1 Caratteri",
+                          kNotStored + "No space left on device (/dev/full)",
+                          " Dati in Arrivo 0 Caratteri", kOk},
+               .data = {"A", ""},
+               .errors = {"No space left on device (/dev/full)"},
+               .fileIsDevice = true});
+  c.push_back({.name = "DeviceNamedAsDataFileIsWritten",
+               .input = Frame("@11") + Frame("@2A"),
+               .setup = [](AppSettings& s) { s.NomeFile = "/dev/null"; },
                .replies = "o",
                .status = {" Dati in Arrivo 1 Caratteri", kOk},
                .data = {"A"},
-               .errors = {"No space left on device (/dev/full)"},
+               .fileIsDevice = true});
+  // A FIFO would block the open until a reader came, with the line deaf meanwhile.
+  c.push_back({.name = "FifoAsDataFileIsRefused",
+               .input = Frame("@11") + Frame("@2A"),
+               .setup = [](AppSettings& s) { ASSERT_EQ(mkfifo(s.NomeFile.c_str(), 0600), 0); },
+               .replies = "k",
+               .status = {" Dati in Arrivo 1 Caratteri", kNotStored + kWriteError},
+               .data = {"A"},
+               .messages = {kWriteError},
+               .fileIsDevice = true});
+  c.push_back({.name = "FolderAsDataFileIsRefused",
+               .input = Frame("@2"),
+               .setup = [](AppSettings& s) { s.NomeFile = s.NomeFile.substr(0, s.NomeFile.rfind('/')); },
+               .replies = "k",
+               .status = {kNotStored + kWriteError},
+               .data = {""},
+               .messages = {kWriteError},
                .fileIsDevice = true});
   c.push_back({.name = "KeyboardModeTypesInsteadOfStoring",
                .input = Frame("@13") + Frame("@2A;C"),
@@ -263,11 +344,18 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {" Dati in Arrivo 3 Caratteri", kOk},
                .data = {"A;C"},
                .typed = "ABC"});
+  // No mode delivers these records: "k", so the terminal keeps them.
   c.push_back({.name = "ModeIsComparedWithLetterCase",
                .input = Frame("@2"),
                .setup = [](AppSettings& s) { s.Modo = "kr418"; },
-               .replies = "o",
-               .status = {kOk},
+               .replies = "k",
+               .status = {" Dati non consegnati: la modalit\xE0 \"kr418\" non consegna record di dati"},
+               .data = {""}});
+  c.push_back({.name = "ReaderModeDoesNotTakeDataRecords",
+               .input = Frame("@2"),
+               .setup = [](AppSettings& s) { s.Modo = kModeReader; },
+               .replies = "k",
+               .status = {" Dati non consegnati: la modalit\xE0 \"VO61/VU51\" non consegna record di dati"},
                .data = {""}});
   return c;
 }

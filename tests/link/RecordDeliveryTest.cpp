@@ -106,11 +106,12 @@ TEST(RecordDelivery, WithoutAKeyboardEveryLostRecordIsReported) {
   EXPECT_EQ(ui.data, std::vector<std::string>{"C"});
 }
 
-TEST(RecordDelivery, NoDataFileNameWritesNothing) {
+// An empty data file name stores nothing, so the record must not count as stored.
+TEST(RecordDelivery, NoDataFileNameIsAFailure) {
   RecordingUi ui;
-  WriteDataFile(DefaultSettings(""), ui, "ABC");
-  EXPECT_TRUE(ui.messages.empty());
-  EXPECT_TRUE(ui.errors.empty());
+  const std::string text = "Errore in fase di scrittura file () Controllare correttezza percorso";
+  EXPECT_EQ(WriteDataFile(DefaultSettings(""), ui, "ABC"), text);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{text});
 }
 
 // A write the disk stops part-way (full) is reported, and takes back the part it wrote: the
@@ -119,10 +120,11 @@ TEST(RecordDelivery, RecordCutShortByTheDiskLeavesNoStump) {
   TempDir dir;
   const std::string file = dir.File("dati.txt");
   RecordingUi ui;
-  WriteDataFile(DefaultSettings(file), ui, "primo;1\r\n");
+  EXPECT_EQ(WriteDataFile(DefaultSettings(file), ui, "primo;1\r\n"), std::nullopt);
   {
     FileSizeLimit limit(64);
-    EXPECT_THROW(WriteDataFile(DefaultSettings(file), ui, std::string(100, 'x')), AppError);
+    EXPECT_EQ(WriteDataFile(DefaultSettings(file), ui, std::string(100, 'x')),
+              "File too large (" + file + ")");
   }
   EXPECT_EQ(ReadFileBytes(file), "primo;1\r\n");
   WriteDataFile(DefaultSettings(file), ui, "terzo;3\r\n");

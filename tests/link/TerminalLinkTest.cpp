@@ -22,6 +22,7 @@ TEST_P(TerminalLinkCases, StreamThroughAPty) {
   AppSettings settings = DefaultSettings(dir.File("dati.txt"));
   if (row.setup) row.setup(settings);
   if (row.fileBefore) WriteFileBytes(settings.NomeFile, *row.fileBefore);
+  std::filesystem::create_directory(dir.Path() / "vuota");
   LinkFixture f(settings);
   f.ui.asciiView = row.asciiView;
   f.far.Send(row.input);
@@ -50,6 +51,7 @@ void AwaitWaiting(TerminalLink& link, size_t count) {
 
 TEST(TerminalLink, EotDropsWhatFollowedItInTheSameEvent) {
   TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "vuota");
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
   const std::string input = "\x04" + Frame("@10") + Frame("@2");
   f.far.Send(input);
@@ -60,16 +62,17 @@ TEST(TerminalLink, EotDropsWhatFollowedItInTheSameEvent) {
   EXPECT_EQ(f.ui.sleeps, (std::vector{2000ms, 2000ms}));
 }
 
-// After a failure the event ends; the characters after it are read by the next event, in
-// order, and nothing is lost.
-TEST(TerminalLink, CharactersAfterAFailureAreReadLater) {
+// After a failure the event ends, and the characters after it are handled at once, in order:
+// a good record right behind a malformed length frame is answered without waiting for the
+// line to send anything more.
+TEST(TerminalLink, CharactersAfterAFailureAreHandledAtOnce) {
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
-  f.far.Send(Frame("@1x") + Frame("@11") + Frame("@2A"));
-  f.loop.RunUntil([&] { return !f.ui.errors.empty(); }, 5s);
-  f.far.Send(Frame("@11") + Frame("@2B"));
+  f.far.Send(Frame("@1x") + Frame("@11") + Frame("@2A") + Frame("@1y") + Frame("@11") +
+             Frame("@2B"));
   f.Settle(2);
-  EXPECT_EQ(f.ui.errors, std::vector<std::string>{"'x' is not a valid floating point value"});
+  EXPECT_EQ(f.ui.errors, (std::vector<std::string>{"'x' is not a valid floating point value",
+                                                   "'y' is not a valid floating point value"}));
   EXPECT_EQ(f.far.Received(), "oo");
   EXPECT_EQ(ReadFileBytes(dir.File("dati.txt")), "AB");
 }
@@ -113,13 +116,12 @@ TEST(TerminalLink, EventDuringAMessageBoxWaitsForTheHandlingToEnd) {
   ui.trace.clear();
   f.far.Send(Frame("@11") + Frame("@2A"));
   f.Settle(2);
-  EXPECT_EQ(f.far.Received(), "oo");
-  const std::string ok = " Dati Arrivati Correttamente";
+  EXPECT_EQ(f.far.Received(), "kk");
+  const std::string refused = " Dati non memorizzati: Errore in fase di scrittura file (" +
+                              f.settings.NomeFile + ") Controllare correttezza percorso";
   const std::string one = " Dati in Arrivo 1 Caratteri";
-  const std::string failed = " Errore in fase di scrittura file (" + dir.File("manca/dati.txt") +
-                             ") Controllare correttezza percorso";
-  EXPECT_EQ(ui.trace, (std::vector<std::string>{one, ok, failed, "[box]", "[/box]", one, ok,
-                                                failed, "[box]", "[/box]"}));
+  EXPECT_EQ(ui.trace, (std::vector<std::string>{one, "[box]", "[/box]", refused, one, "[box]",
+                                                "[/box]", refused}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,6 +77,58 @@ TEST(FileMask, ListsRegularFilesOnlyInNameOrder) {
 
   auto prefixed = NewRecord(dir.Path().string() + "/Dati*.*");
   EXPECT_EQ(ListAll(*prefixed), std::vector<std::string>{base + "Dati1.txt"});
+}
+
+// One entry that cannot be examined, or whose name is no text in the locale, must neither stop
+// the listing nor hide the good files: the failure met on that entry used to be read as the
+// folder's own failure at the end. Names are bytes and come back as they are.
+TEST(FileMask, OddEntriesLeaveTheRestOfTheFolder) {
+  const char* const before = setlocale(LC_ALL, nullptr);
+  const std::string saved = before ? before : "C";
+  setlocale(LC_ALL, "C.UTF-8");  // the locale where a Latin-1 name fails to decode
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path& folder);
+    std::vector<std::string> extra;      // files listed besides "a.txt" and "z.txt"
+    std::vector<std::string> skipped;
+  };
+  const Case cases[] = {
+      {"dangling link",
+       [](const auto& folder) { std::filesystem::create_symlink("gone.txt", folder / "m.txt"); },
+       {}, {"m.txt"}},
+      {"link loop",
+       [](const auto& folder) { std::filesystem::create_symlink("m.txt", folder / "m.txt"); },
+       {}, {"m.txt"}},
+      {"Latin-1 name",
+       [](const auto& folder) { WriteFileBytes(folder / "citt\xE0.txt", "c"); },
+       {"citt\xE0.txt"}, {}},
+      {"link to a good file",
+       [](const auto& folder) { std::filesystem::create_symlink("a.txt", folder / "b.txt"); },
+       {"b.txt"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("a.txt", "a");
+    dir.Write("z.txt", "z");
+    c.make(dir.Path());
+    std::vector<std::string> want = {"a.txt", "z.txt"};
+    want.insert(want.end(), c.extra.begin(), c.extra.end());
+    std::sort(want.begin(), want.end());
+    const FolderListing listing = ListFolder(SplitMask(dir.Path().string() + "/*.*"));
+    EXPECT_EQ(listing.Error, 0);
+    EXPECT_EQ(listing.Names, want);
+    std::vector<std::string> skipped;
+    for (const SkippedFile& file : listing.Skipped) skipped.push_back(file.Name);
+    EXPECT_EQ(skipped, c.skipped);
+
+    auto r = NewRecord(dir.Path().string() + "/*.*");
+    std::vector<std::string> paths;
+    for (const auto& name : want) paths.push_back(dir.Path().string() + "/" + name);
+    EXPECT_EQ(ListAll(*r), paths);
+    EXPECT_EQ(r->ErrorCode, 0);
+  }
+  setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(FileMask, SearchFailures) {

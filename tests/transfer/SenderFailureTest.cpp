@@ -275,6 +275,15 @@ TEST_F(SenderFailure, ASecondStartWhileSendingIsRefused) {
   } catch (const ECommException& e) {
     EXPECT_EQ(e.ErrorCode(), err::kTransferInProgress);
   }
+  // The engine reads the mask on its own thread: it cannot be changed under it either.
+  const std::string mask = proto_.FileMask();
+  try {
+    proto_.SetFileMask("/elsewhere/*.*");
+    ADD_FAILURE() << "the mask was changed while sending";
+  } catch (const ECommException& e) {
+    EXPECT_EQ(e.ErrorCode(), err::kTransferInProgress);
+  }
+  EXPECT_EQ(proto_.FileMask(), mask);
   EXPECT_EQ(Finish(), 0);  // the running transfer goes on after its time-out and completes
   EXPECT_EQ(receiver_->Data(), payload_);
 }
