@@ -1,6 +1,5 @@
 #include "link/RecordDelivery.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
+#include "common/OsFiles.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
 #include "keys/Keystrokes.h"
@@ -68,8 +68,8 @@ void WriteDataFile(const AppSettings& settings, UiServices& ui, std::string_view
   const std::string& path = settings.NomeFile;
   if (path.empty()) return;
   // Appending to a missing file creates it, which is what replacing would do too.
-  const int mode = settings.Overwrite == 0 ? O_APPEND : O_TRUNC;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+  const int fd = os::OpenForWriting(
+      path, settings.Overwrite == 0 ? os::WriteStart::kAppend : os::WriteStart::kTruncate);
   if (fd < 0) {
     ui.MessageBox("Errore in fase di scrittura file (" + path +
                   ") Controllare correttezza percorso");

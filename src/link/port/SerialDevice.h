@@ -22,7 +22,8 @@
 //
 // Thread: Wait and Read run on the dispatcher thread; Write, FlushInput and the ioctl queries
 // may run on any thread (the dispatcher serialises them with its lock); Wake from any thread.
-// A Windows build supplies its own implementation of this class behind the same header.
+// One implementation per platform behind this header: PosixSerialDevice.cpp (termios) and
+// Win32SerialDevice.cpp (the Win32 communications calls on \\.\COMn).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,10 +68,10 @@ class SerialDevice {
   void Wake();
 
  private:
-  SerialDevice(int fd, int wakeFd, bool hasModemLines);
+  struct Os;  // the platform's handles and its own state, defined beside its implementation
+  SerialDevice(std::unique_ptr<Os> os, bool hasModemLines);
 
-  int fd_;
-  int wakeFd_;
+  std::unique_ptr<Os> os_;
   bool hasModemLines_;
 };
 
