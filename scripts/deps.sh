@@ -21,3 +21,7 @@ QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev lib
 # What the tests and benchmarks need on top: test frameworks, the real peers, an X server.
 QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev libbenchmark-dev gkermit ckermit xvfb xauth
                   x11-xkb-utils xkb-data clang libclang-rt-14-dev)
+# What the Windows build and its runs under Wine need (scripts/windows-test.sh): the MinGW-w64
+# cross compilers, Wine, and socat for the pty pairs mapped as COM ports.
+QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
+                     wine64 socat gkermit xvfb xauth)

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/WriterHold.h"
 #include "common/ErrorCodes.h"
 #include "transfer/FileSource.h"
 #include "transfer/Framework.h"
@@ -171,13 +170,12 @@ TEST(FileOpen, FailuresAreReported) {
 
   // A file a writer holds locked fails at once instead of waiting.
   dir.Write("locked", "data");
-  const int writer = open(dir.File("locked").c_str(), O_RDWR);
-  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  auto writer = std::make_optional<test::WriterHold>(dir.File("locked"));
   r->PathName = dir.File("locked");
   OpenForReading(*r);
   EXPECT_EQ(r->ErrorCode, err::kFileAccessDenied);
   EXPECT_FALSE(r->WorkFileOpen);
-  close(writer);
+  writer.reset();
   OpenForReading(*r);
   EXPECT_EQ(r->ErrorCode, 0);
   EXPECT_TRUE(r->WorkFileOpen);
