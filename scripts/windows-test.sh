@@ -112,7 +112,8 @@ echo "== windows: COM1=${ports[com1]} COM2=${ports[com2]} COM3=${ports[com3]} (c
 echo "== windows: suites under Wine"
 failed=0
 set +e
-(cd "$build" && ctest -j2 --output-on-failure >ctest.log 2>&1)
+# QV_WINDOWS_CTEST_ARGS narrows the run while working on one suite, e.g. "-R EngineEvent".
+(cd "$build" && ctest -j2 --output-on-failure ${QV_WINDOWS_CTEST_ARGS:-} >ctest.log 2>&1)
 status=$?
 set -e
 grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true

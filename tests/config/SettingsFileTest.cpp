@@ -115,7 +115,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.StopBits, 2);
   EXPECT_EQ(s.ControlloFlusso, "");
   EXPECT_EQ(s.NomeFile, dir.File("quorvane.Txt"));
-  EXPECT_EQ(s.NomeCartella, dir.Path().string() + "/");
+  EXPECT_EQ(s.NomeCartella, (dir.Path() / "").string());
   EXPECT_EQ(s.Overwrite, 0);
   EXPECT_EQ(s.Modo, "");
   EXPECT_EQ(s.Intercar, 0);
@@ -212,7 +212,7 @@ TEST_F(SettingsFileTest, FreshStartSavedFromTheDialog) {
   controls.edits = {{Control::EdNomeFile, s.NomeFile}, {Control::EdNomeCartella, s.NomeCartella}};
   SaveSettings(s, controls);
 
-  const std::string folder = dir.Path().string() + "/";
+  const std::string folder = (dir.Path() / "").string();
   EXPECT_EQ(ReadIni(),
             "[Port Configuration]\nPorta=10\nBaudRate=1200\nParity=4\nDataBits=7\nStopBits=2\n"
             "ControlloFlusso=NESSUNO\n"

@@ -8,6 +8,7 @@
 #include "link/ConnectionSetup.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
+#include "support/BuildPlatform.h"
 
 namespace qv::test {
 namespace {
@@ -64,6 +65,7 @@ TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
 
 // The failure line carries the parity word; an unknown parity code leaves the port's own.
 TEST(ConnectionSetup, FailureLineNamesTheLine) {
+  if (kWindowsBuild) GTEST_SKIP() << "the hint names Linux device folders; Windows has none to list";
   const std::pair<uint16_t, const char*> rows[] = {
       {0, " Errore Apertura Seriale Com9, 9600, NONE, 8, 1"},
       {1, " Errore Apertura Seriale Com9, 9600, EVEN, 8, 1"},
@@ -91,6 +93,7 @@ TEST(ConnectionSetup, FailureLineNamesTheLine) {
 }
 
 TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
+  if (kWindowsBuild) GTEST_SKIP() << "the hint lists Linux device folders; Windows has none to list";
   TempDir dev;
   dev.Write("ttyUSB0", "");
   dev.Write("ttyS0", "");
@@ -113,6 +116,7 @@ TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
 }
 
 TEST(ConnectionSetup, PortHeldElsewhereIsAccessDenied) {
+  if (kWindowsBuild) GTEST_SKIP() << "Wine lets a second program open a COM port that is held";
   PortOnPty s;
   TComPort other(s.loop, SteadyClock::Instance());
   other.SetDevicePathResolver([path = s.far.SlavePath()](uint16_t) { return path; });
@@ -145,6 +149,7 @@ TEST(ConnectionSetup, ConnectWhileConnectedReopensAndDisconnectLogsOnce) {
 // An unplugged cable: the port closes itself, the status log says so, and "Connetti" (a fresh
 // OpenConnection) gets the line back once the device returns.
 TEST(ConnectionSetup, LostDeviceIsReportedAndConnectOpensAgain) {
+  if (kWindowsBuild) GTEST_SKIP() << "the Windows run cannot unplug its cable: socat keeps the pair";
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
   ASSERT_TRUE(f.link->PortaSeriale().Open());

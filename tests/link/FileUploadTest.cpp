@@ -4,6 +4,7 @@
 #include "ProtocolCases.h"
 #include "link/FileUpload.h"
 #include "support/TempDir.h"
+#include "support/BuildPlatform.h"
 
 namespace qv::test {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(FileUpload, CountsRegularVisibleFilesWhoseNamesHoldADot) {
+  if (kWindowsBuild) GTEST_SKIP() << "Windows stores \"end.\" as \"end\" and has no dot-hidden files";
   TempDir dir;
   for (const char* name : {"a.txt", "b.dat", "end.", "README", ".hidden.txt", "Dati1.txt",
                            "Datix", "sub.d/inner.txt", "only/sub.d/x.txt", "only/.h.txt"}) {

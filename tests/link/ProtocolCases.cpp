@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/OsFiles.h"
 #include "keys/Keystrokes.h"
 #include "support/TempDir.h"
 
@@ -238,7 +239,7 @@ std::vector<ProtocolCase> MakeCases() {
   c.push_back({.name = "MissingFolderIsReportedForEveryRecord",
                .input = Frame("@2") + Frame("@2"),
                .setup = [](AppSettings& s) {
-                 s.NomeFile.insert(s.NomeFile.rfind('/'), "/manca");
+                 s.NomeFile.insert(os::LastSeparator(s.NomeFile), "/manca");
                },
                .replies = "oo",
                .status = {kOk, kOk},

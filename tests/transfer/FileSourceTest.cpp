@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/BuildPlatform.h"
 #include "support/WriterHold.h"
 #include "common/ErrorCodes.h"
 #include "transfer/FileSource.h"
@@ -51,9 +52,10 @@ TEST(FileMask, SplitsAtTheLastSlash) {
   };
   for (const Match m : {Match{"*.*", "README", true}, Match{"*.*", ".hidden", true},
                         Match{"*.*", "a.b.c", true}, Match{"Dati*.*", "Dati", true},
-                        Match{"Dati*.*", "Dati7.txt", true}, Match{"Dati*.*", "dati.txt", false},
+                        Match{"Dati*.*", "Dati7.txt", true}, Match{"Dati*.*", "dati.txt", kWindowsBuild},
                         Match{"*.txt", "a.txt", true}, Match{"*.txt", "a.dat", false},
                         Match{"a?c", "abc", true}, Match{"a?c", "ac", false}}) {
+    // Windows matches names without regard to case, as its own file dialogs do.
     EXPECT_EQ(MaskMatches(m.pattern, m.name), m.matches) << m.pattern << " " << m.name;
   }
 }
