@@ -91,7 +91,7 @@ done
 # that the links stay as checked and every test process starts quickly.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
-wineserver -p
+wineserver -p >/dev/null 2>&1
 wine cmd /c exit >/dev/null 2>&1
 for com in "${!ports[@]}"; do
   link=$(readlink "$WINEPREFIX/dosdevices/$com" || true)

@@ -39,7 +39,7 @@ TEST(DeviceMapTest, APortOpensItsMappedPathElseTheSerialPortOfItsNumber) {
   EXPECT_EQ(SerialDevice::DefaultPath(12), kWindowsBuild ? "\\\\.\\COM12" : "/dev/ttyS11");
   EXPECT_EQ(SerialDevice::DefaultPath(0), "");
   TempDir dir;
-  EXPECT_EQ(DevicePathFor(IniFile(dir.File("missing.INI")), 1), "/dev/ttyS0");
+  EXPECT_EQ(DevicePathFor(IniFile(dir.File("missing.INI")), 1), SerialDevice::DefaultPath(1));
 }
 
 TEST(DeviceMapTest, AnEditedMapTakesEffectAtTheNextOpen) {
