@@ -44,6 +44,9 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON \
 cmake --build build-fuzz -j2 --target qv_fuzz
 fuzz/smoke.sh build-fuzz 20 || failed=1
 
+echo "== windows: MinGW-w64 cross build, suites and Kermit upload under Wine"
+scripts/windows-test.sh || failed=1
+
 echo "== release build"
 cmake --preset default >/dev/null
 cmake --build --preset default
