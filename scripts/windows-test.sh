@@ -132,8 +132,8 @@ printf 'Quorvane lotto 42\r\narticolo;7\r\n' >"$out/record.txt"
 (cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
 gkermit_pid=$!
 sleep 0.2
-mask=$(winepath -w "$out")'\*.*'
-if wine "$build/tests/transfer/qv-kermit-send.exe" "$mask" '\\.\COM3' 115200; then
+if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
+        --folder "$(winepath -w "$out")"; then
   wait "$gkermit_pid" || true
   gkermit_pid=""
   if diff -r "$out" "$rx" >/dev/null; then
