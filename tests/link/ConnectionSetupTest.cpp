@@ -65,7 +65,7 @@ TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
 
 // The failure line carries the parity word; an unknown parity code leaves the port's own.
 TEST(ConnectionSetup, FailureLineNamesTheLine) {
-  if (kWindowsBuild) GTEST_SKIP() << "the hint names Linux device folders; Windows has none to list";
+  if (kWindowsBuild) GTEST_SKIP() << "the Linux hints; the Windows ones have a test of their own";
   const std::pair<uint16_t, const char*> rows[] = {
       {0, " Errore Apertura Seriale Com9, 9600, NONE, 8, 1"},
       {1, " Errore Apertura Seriale Com9, 9600, EVEN, 8, 1"},
@@ -93,7 +93,7 @@ TEST(ConnectionSetup, FailureLineNamesTheLine) {
 }
 
 TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
-  if (kWindowsBuild) GTEST_SKIP() << "the hint lists Linux device folders; Windows has none to list";
+  if (kWindowsBuild) GTEST_SKIP() << "the Linux hints; the Windows ones have a test of their own";
   TempDir dev;
   dev.Write("ttyUSB0", "");
   dev.Write("ttyS0", "");
@@ -149,7 +149,7 @@ TEST(ConnectionSetup, ConnectWhileConnectedReopensAndDisconnectLogsOnce) {
 // An unplugged cable: the port closes itself, the status log says so, and "Connetti" (a fresh
 // OpenConnection) gets the line back once the device returns.
 TEST(ConnectionSetup, LostDeviceIsReportedAndConnectOpensAgain) {
-  if (kWindowsBuild) GTEST_SKIP() << "the Windows run cannot unplug its cable: socat keeps the pair";
+  if (kWindowsBuild) GTEST_SKIP() << "the Windows run cannot unplug its cable (socat holds it)";
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
   ASSERT_TRUE(f.link->PortaSeriale().Open());
