@@ -46,9 +46,13 @@ int OpenFarEnd() {
     CloseHandle(port);
     Fail("setting up " + path);
   }
-  // Whatever an earlier test left on the line is not this test's.
+  // Whatever an earlier test left on the line is not this test's: it may still be on its way
+  // through socat, so the line is read until it has been quiet for a while.
   PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
-  return static_cast<int>(reinterpret_cast<intptr_t>(port));
+  const int handle = static_cast<int>(reinterpret_cast<intptr_t>(port));
+  while (!ReadSome(handle, 65536, 50).empty()) {
+  }
+  return handle;
 }
 
 void CloseFarEnd(int handle) { CloseHandle(HandleOf(handle)); }
