@@ -1,9 +1,9 @@
 // The file-system and clock calls on Windows. Paths are the program's bytes in the ANSI code
 // page, as every other path of the program is, so the "A" calls take them as they are.
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -130,7 +130,7 @@ int ListRegularFiles(const std::string& folder, std::vector<std::string>& names)
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return 0;  // not even "." (a drive's root): no files
     return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ? err::kDirectoryNotFound
-                                                                      : Win32ErrorCode(error);
+                                                                     : Win32ErrorCode(error);
   }
   do {
     if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {

@@ -11,9 +11,7 @@
 
 namespace qv {
 
-std::string ExecutablePath() {
-  return os::ExecutablePath();
-}
+std::string ExecutablePath() { return os::ExecutablePath(); }
 
 std::string ReplaceExtension(std::string_view path, std::string_view extension) {
   const size_t nameStart = os::LastSeparator(path) + 1;  // npos + 1 == 0: no folder part

@@ -38,7 +38,9 @@ MaskParts SplitMask(std::string_view mask) {
 bool MaskMatches(std::string_view pattern, std::string_view name) {
   if (os::WildcardMatch(pattern, name)) return true;
   // As on the product's home platform, "x.*" also takes names without any extension.
-  if (pattern.ends_with(".*")) return os::WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+  if (pattern.ends_with(".*")) {
+    return os::WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+  }
   return false;
 }
 

@@ -9,8 +9,8 @@
 
 #include "common/Errors.h"
 #include "config/SettingsFile.h"
-#include "support/TempDir.h"
 #include "support/BuildPlatform.h"
+#include "support/TempDir.h"
 
 namespace qv {
 namespace {
@@ -63,7 +63,8 @@ TEST(ConfigPath, BackslashSeparatesOnWindowsOnly) {
       {"D:/dati.d\\qv", "D:/dati.d\\qv.INI", "D:/dati.INI", "D:/dati.d\\"},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(ConfigPathForExecutable(r.exe), test::kWindowsBuild ? r.windowsIni : r.linuxIni) << r.exe;
+    EXPECT_EQ(ConfigPathForExecutable(r.exe), test::kWindowsBuild ? r.windowsIni : r.linuxIni)
+        << r.exe;
     if (test::kWindowsBuild) {
       EXPECT_EQ(FolderOf(r.exe), r.windowsFolder) << r.exe;
     }
@@ -169,7 +170,7 @@ class EchoControls final : public SettingsDialogControls {
 // An installed program: its folder refuses writes, so load and save both use the user folder,
 // which the first save creates.
 TEST(ConfigPath, InstalledProgramKeepsItsSettingsInTheUserFolder) {
-  if (test::kWindowsBuild) GTEST_SKIP() << "the program folder is made read-only through POSIX modes, which Windows has not got";
+  if (test::kWindowsBuild) GTEST_SKIP() << "read-only through POSIX folder modes: Windows has none";
   TempDir dir;
   const std::string exe = dir.File("bin/quorvane");
   std::filesystem::create_directory(dir.File("bin"));
@@ -204,7 +205,7 @@ TEST(ConfigPath, InstalledProgramKeepsItsSettingsInTheUserFolder) {
 }
 
 TEST(ConfigPath, UserFolderThatCannotBeMadeIsARefusedWrite) {
-  if (test::kWindowsBuild) GTEST_SKIP() << "the user folder is refused through POSIX modes, which Windows has not got";
+  if (test::kWindowsBuild) GTEST_SKIP() << "refused through POSIX folder modes: Windows has none";
   TempDir dir;
   dir.Write("config", "a file where the folder should be");
   FakeEnvironment env{{{"XDG_CONFIG_HOME", dir.File("config")}}, {}, {}};

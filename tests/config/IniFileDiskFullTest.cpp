@@ -17,7 +17,8 @@ using test::TempDir;
 TEST(IniFileWrite, SaveThatDoesNotFitKeepsTheFile) {
   TempDir dir;
   const std::string path = dir.File("a.INI");
-  const std::string before = "[Port Configuration]\r\nPorta=1\r\n[Device Map]\r\nCOM1=/dev/ttyUSB0\r\n";
+  const std::string before =
+      "[Port Configuration]\r\nPorta=1\r\n[Device Map]\r\nCOM1=/dev/ttyUSB0\r\n";
   dir.Write("a.INI", before);
   {
     test::FileSizeLimit limit(before.size() + 10);

@@ -17,9 +17,8 @@ namespace {
 class EditWindow {
  public:
   EditWindow() {
-    window_ = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | ES_AUTOHSCROLL,
-                              10, 10, 400, 60, nullptr, nullptr, GetModuleHandleA(nullptr),
-                              nullptr);
+    window_ = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | ES_AUTOHSCROLL, 10,
+                              10, 400, 60, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window_ == nullptr) return;
     SetForegroundWindow(window_);
     SetFocus(window_);

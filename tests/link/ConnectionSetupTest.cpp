@@ -6,9 +6,9 @@
 #include "common/Clock.h"
 #include "common/StdUiLoop.h"
 #include "link/ConnectionSetup.h"
+#include "support/BuildPlatform.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
-#include "support/BuildPlatform.h"
 
 namespace qv::test {
 namespace {

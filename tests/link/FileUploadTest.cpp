@@ -3,8 +3,8 @@
 #include "LinkFixture.h"
 #include "ProtocolCases.h"
 #include "link/FileUpload.h"
-#include "support/TempDir.h"
 #include "support/BuildPlatform.h"
+#include "support/TempDir.h"
 
 namespace qv::test {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(FileUpload, CountsRegularVisibleFilesWhoseNamesHoldADot) {
-  if (kWindowsBuild) GTEST_SKIP() << "Windows stores \"end.\" as \"end\" and has no dot-hidden files";
+  if (kWindowsBuild) GTEST_SKIP() << "Windows drops a name's final dot and hides no dot files";
   TempDir dir;
   for (const char* name : {"a.txt", "b.dat", "end.", "README", ".hidden.txt", "Dati1.txt",
                            "Datix", "sub.d/inner.txt", "only/sub.d/x.txt", "only/.h.txt"}) {

@@ -60,8 +60,7 @@ void CloseFarEnd(int handle) { CloseHandle(HandleOf(handle)); }
 void WriteAll(int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD n = 0;
-    if (!WriteFile(HandleOf(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &n,
-                   nullptr)) {
+    if (!WriteFile(HandleOf(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
       Fail("writing to the far port");
     }
     bytes.remove_prefix(n);

@@ -4,9 +4,8 @@
 // Wine as COM ports). The port under test opens NearPort(); the test plays the far end on
 // FarPort(). The ports come from QV_NEAR_PORT and QV_FAR_PORT (default \\.\COM1, \\.\COM2).
 //
-//   OpenFarEnd()              the far port, raw 8N1 at 115200, both queues purged; throws on failure
-//   CloseFarEnd(h)            lets it go
-//   WriteAll(h, bytes)        writes every byte
+//   OpenFarEnd()              the far port, raw 8N1 at 115200, both queues purged; throws on
+//   failure CloseFarEnd(h)            lets it go WriteAll(h, bytes)        writes every byte
 //   ReadSome(h, max, ms)      up to `max` bytes: returns as soon as some arrived, or after `ms`
 //
 // A handle travels as an int, in the slot where the Linux forms keep a descriptor: Windows

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
 #include "support/BuildPlatform.h"
+#include "support/TempDir.h"
 #include "support/WriterHold.h"
 #include "common/ErrorCodes.h"
 #include "transfer/FileSource.h"
@@ -50,12 +50,13 @@ TEST(FileMask, SplitsAtTheLastSlash) {
     const char* name;
     bool matches;
   };
+  // Windows matches names without regard to case, as its own file dialogs do.
   for (const Match m : {Match{"*.*", "README", true}, Match{"*.*", ".hidden", true},
                         Match{"*.*", "a.b.c", true}, Match{"Dati*.*", "Dati", true},
-                        Match{"Dati*.*", "Dati7.txt", true}, Match{"Dati*.*", "dati.txt", kWindowsBuild},
+                        Match{"Dati*.*", "Dati7.txt", true},
+                        Match{"Dati*.*", "dati.txt", kWindowsBuild},
                         Match{"*.txt", "a.txt", true}, Match{"*.txt", "a.dat", false},
                         Match{"a?c", "abc", true}, Match{"a?c", "ac", false}}) {
-    // Windows matches names without regard to case, as its own file dialogs do.
     EXPECT_EQ(MaskMatches(m.pattern, m.name), m.matches) << m.pattern << " " << m.name;
   }
 }

@@ -318,8 +318,8 @@ WaitResult SerialDevice::Wait(const WaitFor& what, int timeoutMs) {
   }
   // The wait names only the first event set; the others are looked at without waiting.
   auto isSet = [&](int at) {
-    return at >= 0 &&
-           (first == WAIT_OBJECT_0 + static_cast<DWORD>(at) || WaitForSingleObject(events[at], 0) == WAIT_OBJECT_0);
+    return at >= 0 && (first == WAIT_OBJECT_0 + static_cast<DWORD>(at) ||
+                       WaitForSingleObject(events[at], 0) == WAIT_OBJECT_0);
   };
   result.woken = isSet(0);
   result.readable = isSet(readAt);
