@@ -79,6 +79,9 @@ run_stage asan build-asan/test-asan.log suite asan
 run_stage tsan build-tsan/test-tsan.log suite tsan -E 'E2e|Fault'
 run_stage fuzz build-fuzz/test-fuzz.log fuzz
 
+# The Windows build of the core, cross-built with MinGW-w64 and run under Wine.
+run_stage windows build-win/test-windows.log scripts/windows-test.sh build-win
+
 if [ ${#failed_stages[@]} -eq 0 ]; then
   echo "test.sh: PASSED (release: ${release_summary:-no summary}; every stage passed)"
 else

@@ -36,3 +36,7 @@ QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ck
                   locales)
 # What the benchmarks need on top of the tests' packages.
 QV_BENCH_PACKAGES=(libbenchmark-dev)
+# What the Windows build and its runs under Wine need (scripts/windows-test.sh): the MinGW-w64
+# cross compilers, Wine, and socat for the pty pairs mapped as COM ports.
+QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
+                     wine64 socat gkermit xvfb xauth)

@@ -38,9 +38,10 @@ std::string InstanceLock::DefaultPath(const std::string& tmpRoot) {
 
 InstanceLock::InstanceLock(const std::string& path) {
   if (path.empty()) return;
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) return;
-  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  held_ = fd;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     state_ = InstanceState::kFirst;
   } else if (errno == EWOULDBLOCK) {
     state_ = InstanceState::kAlreadyRunning;
@@ -48,7 +49,7 @@ InstanceLock::InstanceLock(const std::string& path) {
 }
 
 InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) close(fd_);
+  if (held_ >= 0) close(static_cast<int>(held_));
 }
 
 }  // namespace qv::app

@@ -4,23 +4,17 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
+#include "common/OsFiles.h"
 
 namespace qv {
 
-std::string ExecutablePath() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw AppError(ErrorMessage(OsErrorCode(error.value())));
-  return path.string();
-}
+std::string ExecutablePath() { return os::ExecutablePath(); }
 
 std::string ReplaceExtension(std::string_view path, std::string_view extension) {
-  const size_t nameStart = path.rfind('/') + 1;  // npos + 1 == 0: no folder part
+  const size_t nameStart = os::LastSeparator(path) + 1;  // npos + 1 == 0: no folder part
   const size_t dot = path.rfind('.');
   // A dot that starts the name (".quorvane") or sits in a folder name is no extension.
   const size_t stemEnd = (dot != std::string_view::npos && dot > nameStart) ? dot : path.size();
@@ -127,7 +121,7 @@ void MakeDefaultFolders(std::string_view executablePath, const ConfigEnvironment
 }
 
 std::string FolderOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = os::LastSeparator(path);
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 

@@ -1,6 +1,5 @@
 #include "config/IniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
+#include "common/OsFiles.h"
 
 namespace qv {
 namespace {
@@ -90,23 +90,19 @@ Parsed Parse(std::string_view line) {
 // The file's bytes; nothing when it does not exist or is not a readable regular file (a FIFO
 // or a device must never block or flood the reader).
 std::optional<std::string> ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = os::OpenForReading(path, os::ReadShare::kAnyone, nullptr);
   if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
-  struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.emplace();
-    char buffer[8192];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        bytes->append(buffer, static_cast<size_t>(n));
-      } else if (n == 0) {
-        break;
-      } else if (errno != EINTR) {
-        bytes.reset();
-        break;
-      }
+  std::optional<std::string> bytes(std::in_place);
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes->append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      bytes.reset();
+      break;
     }
   }
   ::close(fd);
@@ -118,14 +114,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
 // refuses the save and leaves the file as it was instead of cut short. Errors from close count
 // too: that is where a full disk may first show on file systems that cannot reserve room.
 bool WriteFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = os::OpenForWriting(path, os::WriteStart::kKeep);
   if (fd < 0) return false;
   struct stat before {};
   ::fstat(fd, &before);
   const off_t size = static_cast<off_t>(bytes.size());
-  // EINVAL and EOPNOTSUPP: nothing to reserve, or no way to; the writes then go ahead as they are.
-  const int reserved = size > 0 ? ::posix_fallocate(fd, 0, size) : 0;
-  if (reserved != 0 && reserved != EINVAL && reserved != EOPNOTSUPP) {
+  if (!os::ReserveSpace(fd, size)) {
     struct stat after {};
     if (::fstat(fd, &after) == 0 && after.st_size != before.st_size) {
       (void)!::ftruncate(fd, before.st_size);
@@ -133,19 +127,7 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
     ::close(fd);
     return false;
   }
-  bool ok = true;
-  off_t at = 0;
-  while (ok && !bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      at += n;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      ok = false;
-    }
-  }
+  bool ok = os::WriteAt(fd, bytes.data(), bytes.size(), 0);
   ok = ok && ::ftruncate(fd, size) == 0;
   return (::close(fd) == 0) && ok;
 }

@@ -25,15 +25,16 @@ namespace qv {
 inline constexpr uint32_t kKeyEventExtended = 1;
 inline constexpr uint32_t kKeyEventKeyUp = 2;
 
-inline constexpr uint16_t VK_BACK = 8;
-inline constexpr uint16_t VK_TAB = 9;
-inline constexpr uint16_t VK_RETURN = 13;
-inline constexpr uint16_t VK_SHIFT = 16;
-inline constexpr uint16_t VK_CONTROL = 17;
-inline constexpr uint16_t VK_MENU = 18;
-inline constexpr uint16_t VK_ESCAPE = 27;
-inline constexpr uint16_t VK_DELETE = 46;
-inline constexpr uint16_t VK_NUMPAD0 = 96;
+// Named apart from the VK_ macros of <windows.h>, so any file may include both.
+inline constexpr uint16_t kVkBack = 8;
+inline constexpr uint16_t kVkTab = 9;
+inline constexpr uint16_t kVkReturn = 13;
+inline constexpr uint16_t kVkShift = 16;
+inline constexpr uint16_t kVkControl = 17;
+inline constexpr uint16_t kVkMenu = 18;
+inline constexpr uint16_t kVkEscape = 27;
+inline constexpr uint16_t kVkDelete = 46;
+inline constexpr uint16_t kVkNumpad0 = 96;
 
 class KeyboardApi {
  public:

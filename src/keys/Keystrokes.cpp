@@ -9,9 +9,9 @@ namespace {
 
 // (bit in the shift set, virtual key), pressed in this order and released in reverse.
 constexpr std::array<std::pair<uint8_t, uint16_t>, 3> kModifierKeys{{
-    {2, VK_CONTROL},
-    {0, VK_SHIFT},
-    {1, VK_MENU},
+    {2, kVkControl},
+    {0, kVkShift},
+    {1, kVkMenu},
 }};
 
 void Key(KeyboardApi& api, uint16_t vk, uint32_t flags) {
@@ -36,9 +36,9 @@ void SendKey(KeyboardApi& api, uint16_t vk, uint8_t shift, bool extended) {
 void TypeCharByCode(KeyboardApi& api, uint8_t c) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%4.4d", static_cast<int>(c));
-  Key(api, VK_MENU, 0);
-  for (int i = 0; i < 4; ++i) SendKey(api, VK_NUMPAD0 + (digits[i] - '0'), 0, false);
-  Key(api, VK_MENU, kKeyEventKeyUp);
+  Key(api, kVkMenu, 0);
+  for (int i = 0; i < 4; ++i) SendKey(api, kVkNumpad0 + (digits[i] - '0'), 0, false);
+  Key(api, kVkMenu, kKeyEventKeyUp);
 }
 
 bool TypeText(KeyboardApi& api, std::string_view text) {

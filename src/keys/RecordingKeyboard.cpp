@@ -18,7 +18,7 @@ int16_t RecordingKeyboard::VkKeyScan(char c) {
   if (u >= 128 || unmapped.find(c) != std::string::npos) return -1;
   if (std::isupper(u)) return static_cast<int16_t>(0x100 | u);
   if (std::islower(u)) return static_cast<int16_t>(std::toupper(u));
-  if (std::isdigit(u) || u == ' ' || u == VK_RETURN) return static_cast<int16_t>(u);
+  if (std::isdigit(u) || u == ' ' || u == kVkReturn) return static_cast<int16_t>(u);
   if (u >= 1 && u <= 26) return static_cast<int16_t>(0x200 | ('A' + u - 1));  // Ctrl+letter
   return static_cast<int16_t>(u);
 }

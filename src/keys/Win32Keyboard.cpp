@@ -7,8 +7,8 @@
 namespace qv {
 namespace {
 
-// Defined below <windows.h>, whose VK_ constants and MapVirtualKey/VkKeyScan macros would
-// otherwise rename the names of KeyboardApi in this file.
+// Defined below <windows.h>, whose MapVirtualKey/VkKeyScan macros would otherwise rename the
+// methods of KeyboardApi in this file.
 void PostKeyEvent(uint8_t vk, uint8_t scan, uint32_t flags);
 uint32_t ScanCodeOf(uint32_t vk);
 int16_t LayoutKeyOf(char c);

@@ -1,7 +1,5 @@
 #include "link/RecordDelivery.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
+#include "common/OsFiles.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
 #include "keys/Keystrokes.h"
@@ -25,10 +24,6 @@ constexpr int kEveryXPauseMs = 1000;
 void AppendCode(std::string& out, int16_t code) {
   if (code >= 0) out += static_cast<char>(code);
 }
-
-// A data file is a regular file, or a device the user named on purpose (/dev/null, a printer
-// port). A FIFO or a socket could block the line or swallow the records.
-bool IsDataFileKind(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
 
 }  // namespace
 
@@ -82,20 +77,10 @@ std::optional<std::string> WriteDataFile(const AppSettings& settings, UiServices
     ui.ShowError(text);
     return text;
   };
-  // Appending to a missing file creates it, which is what replacing would do too. The open
-  // never blocks (a FIFO without a reader would hold the program deaf in it).
-  const int mode = settings.Overwrite == 0 ? O_APPEND : O_TRUNC;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | mode,
-                        0666);
+  // Appending to a missing file creates it, which is what replacing would do too.
+  const int fd = os::OpenForWriting(
+      path, settings.Overwrite == 0 ? os::WriteStart::kAppend : os::WriteStart::kTruncate);
   if (fd < 0) return pathFailure();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return writeFailure(fd, -1);
-  if (!IsDataFileKind(st.st_mode)) {
-    ::close(fd);
-    return pathFailure();
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return writeFailure(fd, -1);
   // Written straight to the file, so nothing waits in a buffer: the close is the flush. A write
   // that fails part-way (a full disk) is cut back to where the record began, so the next record
   // is never glued to the stump of this one.

@@ -1,10 +1,5 @@
 #include "transfer/FileSource.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +7,7 @@
 #include <cstring>
 
 #include "common/ErrorCodes.h"
+#include "common/OsFiles.h"
 #include "transfer/Framework.h"
 
 namespace qv {
@@ -22,65 +18,26 @@ constexpr uint8_t kCtrlZ = 26;
 
 }  // namespace
 
-// Each entry is judged on its own: errno is cleared before every readdir, so a failure met on
-// an earlier entry (a dangling link's stat, a name the locale cannot decode) is never taken for
-// the end of the folder going wrong.
 FolderListing ListFolder(const MaskParts& parts) {
   FolderListing listing;
-  DIR* dir = opendir(parts.Folder.c_str());
-  if (dir == nullptr) {
-    const int e = errno;
-    listing.Error = (e == ENOENT || e == ENOTDIR) ? err::kDirectoryNotFound : OsErrorCode(e);
-    return listing;
-  }
-  const int dirFd = dirfd(dir);
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) {
-      if (errno != 0) listing.Error = OsErrorCode(errno);
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !MaskMatches(parts.Pattern, name)) continue;
-    struct stat st {};
-    if (fstatat(dirFd, entry->d_name, &st, 0) != 0) {
-      listing.Skipped.push_back({std::string(name), OsErrorCode(errno)});
-    } else if (!S_ISREG(st.st_mode)) {
-      continue;  // folders and devices are never sent, and need no word
-    } else if (faccessat(dirFd, entry->d_name, R_OK, AT_EACCESS) != 0) {
-      listing.Skipped.push_back({std::string(name), OsErrorCode(errno)});
+  std::vector<os::FolderEntry> entries;
+  listing.Error = os::ListFiles(
+      parts.Folder, [&](std::string_view name) { return MaskMatches(parts.Pattern, name); },
+      entries);
+  for (os::FolderEntry& entry : entries) {
+    if (entry.code == 0) {
+      listing.Names.push_back(std::move(entry.name));
     } else {
-      listing.Names.emplace_back(name);
+      listing.Skipped.push_back({std::move(entry.name), entry.code});
     }
   }
-  closedir(dir);
   std::sort(listing.Names.begin(), listing.Names.end());
   std::sort(listing.Skipped.begin(), listing.Skipped.end());
   return listing;
 }
 
-namespace {
-
-// Reads up to `want` bytes at `offset`, retrying short reads; -errno code on failure.
-int64_t ReadAt(int fd, uint8_t* into, int64_t want, int64_t offset) {
-  int64_t got = 0;
-  while (got < want) {
-    const ssize_t n = pread(fd, into + got, static_cast<size_t>(want - got), offset + got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return OsErrorCode(errno);
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
-}
-
-}  // namespace
-
 MaskParts SplitMask(std::string_view mask) {
-  const size_t sep = mask.rfind('/');
+  const size_t sep = os::LastSeparator(mask);
   if (sep == std::string_view::npos) return {".", "", std::string(mask)};
   std::string folder(mask.substr(0, sep == 0 ? 1 : sep));
   std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -88,12 +45,10 @@ MaskParts SplitMask(std::string_view mask) {
 }
 
 bool MaskMatches(std::string_view pattern, std::string_view name) {
-  const std::string p(pattern);
-  const std::string n(name);
-  if (fnmatch(p.c_str(), n.c_str(), 0) == 0) return true;
+  if (os::WildcardMatch(pattern, name)) return true;
   // As on the product's home platform, "x.*" also takes names without any extension.
-  if (p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0) {
-    return fnmatch(p.substr(0, p.size() - 2).c_str(), n.c_str(), 0) == 0;
+  if (pattern.ends_with(".*")) {
+    return os::WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
   }
   return false;
 }
@@ -144,31 +99,18 @@ void OpenForReading(TransferRecord& r) {
     ReportError(r, err::kFileNotFound);
     return;
   }
-  const int fd = open(r.PathName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  os::FileFacts facts;
+  const int fd = os::OpenForReading(r.PathName, os::ReadShare::kNoWriters, &facts);
   if (fd < 0) {
-    ReportError(r, OsErrorCode(errno));
-    return;
-  }
-  struct stat st {};
-  int failure = 0;
-  if (fstat(fd, &st) != 0) {
-    failure = OsErrorCode(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    failure = err::kFileAccessDenied;
-  } else if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    failure = OsErrorCode(errno);
-  }
-  if (failure != 0) {
-    close(fd);
-    ReportError(r, failure);
+    ReportError(r, fd);
     return;
   }
   r.ReadAheadBuffer.assign(kReadAheadSize, 0);
   r.WorkFile = fd;
-  r.FileSize = st.st_size;
+  r.FileSize = facts.size;
   r.BytesRemaining = r.FileSize;
   r.ShowStatus(r, 0);
-  r.FileDate = st.st_mtime;
+  r.FileDate = facts.modified;
   r.FileOffset = r.ReadAheadStart = r.ReadAheadEnd = r.LastReadOffset = 0;
   r.ReadAheadEof = false;
   r.WorkFileOpen = true;
@@ -192,7 +134,7 @@ bool ReadFileBlock(TransferRecord& r, uint8_t* block, int32_t& count) {
     // told: what is appended meanwhile is left for the next upload, and a file cut shorter
     // meanwhile fails rather than arriving short as if whole.
     const int64_t want = std::min<int64_t>(kReadAheadSize - keep, r.FileSize - (r.FileOffset + keep));
-    const int64_t got = ReadAt(r.WorkFile, buffer + keep, want, r.FileOffset + keep);
+    const int64_t got = os::ReadAt(r.WorkFile, buffer + keep, want, r.FileOffset + keep);
     if (got < want) {  // a failed read (a negative code), or a file cut shorter meanwhile
       ReportError(r, got < 0 ? static_cast<int32_t>(got) : err::kReadBeyondEof);
       count = 0;

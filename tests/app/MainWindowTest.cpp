@@ -151,15 +151,16 @@ TEST_F(MainWindowTest, StartWithoutConfigurationAsksForPortSettingsAndDoesNotCon
   Window().Start();
   EXPECT_EQ(dialogs_.informed, std::vector<QString>{kSerialMessage});
   EXPECT_FALSE(PortOpen());
-  // The box does not wait, so the status log keeps both what is missing and where the
-  // settings dialog will write.
+  // The box does not wait, so the status log keeps what is missing (no mode yet, so data
+  // records would be refused) and where the settings dialog will write.
   const QStringList lines = Window().MemoStato()->toPlainText().split('\n');
-  ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(lines[0].endsWith(" Nessun file di configurazione: Gestione -> Configurazione lo "
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].contains("Modalit")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(" Nessun file di configurazione: Gestione -> Configurazione lo "
                                 "crea in " +
                                 QString::fromStdString(dir_.File("quorvane.INI"))))
-      << lines[0].toStdString();
-  EXPECT_TRUE(lines[1].endsWith(" " + kSerialMessage)) << lines[1].toStdString();
+      << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].endsWith(" " + kSerialMessage)) << lines[2].toStdString();
   EXPECT_TRUE(Window().isMinimized());
 }
 

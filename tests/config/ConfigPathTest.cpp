@@ -9,6 +9,7 @@
 
 #include "common/Errors.h"
 #include "config/SettingsFile.h"
+#include "support/BuildPlatform.h"
 #include "support/TempDir.h"
 
 namespace qv {
@@ -44,7 +45,29 @@ TEST(ConfigPath, ExecutablePathIsThisProgram) {
   const std::string exe = ExecutablePath();
   EXPECT_TRUE(std::filesystem::path(exe).is_absolute()) << exe;
   EXPECT_TRUE(std::filesystem::is_regular_file(exe)) << exe;
-  EXPECT_EQ(std::filesystem::path(exe).filename(), "config_tests");
+  EXPECT_EQ(std::filesystem::path(exe).stem(), "config_tests");
+}
+
+// Windows paths may use either separator; on Linux a backslash is part of a name.
+TEST(ConfigPath, BackslashSeparatesOnWindowsOnly) {
+  const struct {
+    const char* exe;
+    const char* windowsIni;
+    const char* linuxIni;
+    const char* windowsFolder;
+  } rows[] = {
+      {"C:\\Programmi\\Quorvane\\quorvane.exe", "C:\\Programmi\\Quorvane\\quorvane.INI",
+       "C:\\Programmi\\Quorvane\\quorvane.INI", "C:\\Programmi\\Quorvane\\"},
+      {"C:\\v1.6\\quorvane", "C:\\v1.6\\quorvane.INI", "C:\\v1.INI", "C:\\v1.6\\"},
+      {"D:/dati.d\\qv", "D:/dati.d\\qv.INI", "D:/dati.INI", "D:/dati.d\\"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(ConfigPathForExecutable(r.exe), test::kWindowsBuild ? r.windowsIni : r.linuxIni)
+        << r.exe;
+    if (test::kWindowsBuild) {
+      EXPECT_EQ(FolderOf(r.exe), r.windowsFolder) << r.exe;
+    }
+  }
 }
 
 // An environment of fixed variables and a fixed set of writable folders.
@@ -191,6 +214,7 @@ class EchoControls final : public SettingsDialogControls {
 // An installed program: its folder refuses writes, so load and save both use the user folder,
 // which the first save creates.
 TEST(ConfigPath, InstalledProgramKeepsItsSettingsInTheUserFolder) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "read-only through POSIX folder modes: Windows has none";
   TempDir dir;
   const std::string exe = dir.File("bin/quorvane");
   std::filesystem::create_directory(dir.File("bin"));
@@ -225,6 +249,7 @@ TEST(ConfigPath, InstalledProgramKeepsItsSettingsInTheUserFolder) {
 }
 
 TEST(ConfigPath, UserFolderThatCannotBeMadeIsARefusedWrite) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "refused through POSIX folder modes: Windows has none";
   TempDir dir;
   dir.Write("config", "a file where the folder should be");
   FakeEnvironment env{{{"XDG_CONFIG_HOME", dir.File("config")}}, {}, {}};

@@ -254,7 +254,7 @@ TEST_F(SettingsFileTest, FreshStartSavedFromTheDialog) {
   controls.edits = {{Control::EdNomeFile, s.NomeFile}, {Control::EdNomeCartella, s.NomeCartella}};
   SaveSettings(s, controls);
 
-  const std::string folder = dir.Path().string() + "/";
+  const std::string folder = (dir.Path() / "").string();
   EXPECT_EQ(ReadIni(),
             "[Port Configuration]\nPorta=10\nBaudRate=1200\nParity=4\nDataBits=7\nStopBits=2\n"
             "ControlloFlusso=NESSUNO\n"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/BuildInfo.h"
+#include "common/OsFiles.h"
 #include "support/TempDir.h"
 
 namespace qv {
@@ -74,7 +75,7 @@ TEST(FileVersionString, MissingFileGivesEmpty) {
 
 // This test program links the version helper, so it carries the build's version itself.
 TEST(FileVersionString, RunningProgramCarriesTheBuildVersion) {
-  EXPECT_EQ(FileVersionString("/proc/self/exe"), build::kFileVersion);
+  EXPECT_EQ(FileVersionString(os::ExecutablePath()), build::kFileVersion);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::vector<RecordedKey> Join(std::initializer_list<std::vector<RecordedKey>> pa
 }
 
 constexpr uint8_t kQ = 'Q';
-constexpr uint8_t kNumpad0 = VK_NUMPAD0;
+constexpr uint8_t kNumpad0 = kVkNumpad0;
 
 struct TypeCase {
   const char* name;
@@ -53,36 +53,36 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"UpperCaseLetterInsideShift",
                  "A",
                  {},
-                 Join({{Down(VK_SHIFT)}, Press('A'), {Up(VK_SHIFT)}})},
-        TypeCase{"CarriageReturnIsEnterAlone", "\r", {}, Press(VK_RETURN)},
+                 Join({{Down(kVkShift)}, Press('A'), {Up(kVkShift)}})},
+        TypeCase{"CarriageReturnIsEnterAlone", "\r", {}, Press(kVkReturn)},
         // '@' on a German layout: VkKeyScan gives Ctrl+Alt+Q (0x0651).
         TypeCase{
             "CtrlAltPressedInTableOrderReleasedInReverse",
             "@",
             {{'@', 0x0651}},
-            Join({{Down(VK_CONTROL), Down(VK_MENU)}, Press(kQ), {Up(VK_MENU), Up(VK_CONTROL)}})},
+            Join({{Down(kVkControl), Down(kVkMenu)}, Press(kQ), {Up(kVkMenu), Up(kVkControl)}})},
         TypeCase{"AllModifiersCtrlShiftAltThenReverse",
                  "@",
                  {{'@', 0x0751}},
-                 Join({{Down(VK_CONTROL), Down(VK_SHIFT), Down(VK_MENU)},
+                 Join({{Down(kVkControl), Down(kVkShift), Down(kVkMenu)},
                        Press(kQ),
-                       {Up(VK_MENU), Up(VK_SHIFT), Up(VK_CONTROL)}})},
+                       {Up(kVkMenu), Up(kVkShift), Up(kVkControl)}})},
         TypeCase{"HighBitsBeyondShiftCtrlAltIgnored", "@", {{'@', 0x3851}}, Press(kQ)},
         // Byte 233 has no key: Alt held around keypad 0 2 3 3.
         TypeCase{"NoKeyTypedByCodeWithLeadingZero",
                  "\xE9",
                  {},
-                 Join({{Down(VK_MENU)},
+                 Join({{Down(kVkMenu)},
                        Press(kNumpad0 + 0),
                        Press(kNumpad0 + 2),
                        Press(kNumpad0 + 3),
                        Press(kNumpad0 + 3),
-                       {Up(VK_MENU)}})},
+                       {Up(kVkMenu)}})},
         TypeCase{
             "CharactersInOrder",
             "aB\r",
             {},
-            Join({Press('A'), {Down(VK_SHIFT)}, Press('B'), {Up(VK_SHIFT)}, Press(VK_RETURN)})}),
+            Join({Press('A'), {Down(kVkShift)}, Press('B'), {Up(kVkShift)}, Press(kVkReturn)})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypeCharByCodeTest, EveryByteGivesFourDigits) {
@@ -93,12 +93,12 @@ TEST(TypeCharByCodeTest, EveryByteGivesFourDigits) {
   for (const auto& c : cases) {
     RecordingKeyboard keyboard;
     TypeCharByCode(keyboard, c.byte);
-    const auto expected = Join({{Down(VK_MENU)},
+    const auto expected = Join({{Down(kVkMenu)},
                                 Press(kNumpad0 + c.digits[0]),
                                 Press(kNumpad0 + c.digits[1]),
                                 Press(kNumpad0 + c.digits[2]),
                                 Press(kNumpad0 + c.digits[3]),
-                                {Up(VK_MENU)}});
+                                {Up(kVkMenu)}});
     EXPECT_EQ(keyboard.events, expected) << "byte " << int(c.byte);
   }
 }
@@ -125,10 +125,10 @@ TEST(TypeTextTest, AByteNoKeyTypesIsReportedWhereCodesDoNotWork) {
 
 TEST(SendKeyTest, ExtendedFlagOnBothEventsOfTheKeyOnly) {
   RecordingKeyboard keyboard;
-  constexpr uint8_t kDelete = VK_DELETE;
+  constexpr uint8_t kDelete = kVkDelete;
   SendKey(keyboard, kDelete, kShiftBit, true);
-  const std::vector<RecordedKey> expected{Down(VK_SHIFT), Down(kDelete, kKeyEventExtended),
-                                          Up(kDelete, kKeyEventExtended), Up(VK_SHIFT)};
+  const std::vector<RecordedKey> expected{Down(kVkShift), Down(kDelete, kKeyEventExtended),
+                                          Up(kDelete, kKeyEventExtended), Up(kVkShift)};
   EXPECT_EQ(keyboard.events, expected);
 }
 

@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/StdUiLoop.h"
 #include "link/ConnectionSetup.h"
+#include "support/BuildPlatform.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
 
@@ -65,6 +66,7 @@ TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
 // The failure line carries the parity word, the device and the error; an unknown parity code
 // leaves the port's own.
 TEST(ConnectionSetup, FailureLineNamesTheLineAndTheDevice) {
+  if (kWindowsBuild) GTEST_SKIP() << "the Linux hints; the Windows ones have a test of their own";
   const std::pair<uint16_t, const char*> rows[] = {
       {0, "Com9, 9600, NONE, 8, 1"}, {1, "Com9, 9600, EVEN, 8, 1"},
       {2, "Com9, 9600, MARK, 8, 1"}, {3, "Com9, 9600, ODD, 8, 1"},
@@ -93,6 +95,7 @@ TEST(ConnectionSetup, FailureLineNamesTheLineAndTheDevice) {
 // Every ttyS node exists whether or not a UART is behind it: only those the kernel found
 // hardware for are worth naming.
 TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
+  if (kWindowsBuild) GTEST_SKIP() << "the Linux hints; the Windows ones have a test of their own";
   TempDir dev;
   TempDir sys;
   dev.Write("ttyUSB0", "");
@@ -141,6 +144,7 @@ TEST(ConnectionSetup, ADeviceThatIsNoSerialPortIsNamed) {
 }
 
 TEST(ConnectionSetup, PortHeldElsewhereIsAccessDenied) {
+  if (kWindowsBuild) GTEST_SKIP() << "Wine lets a second program open a COM port that is held";
   PortOnPty s;
   TComPort other(s.loop, SteadyClock::Instance());
   other.SetDevicePathResolver([path = s.far.SlavePath()](uint16_t) { return path; });
@@ -174,6 +178,7 @@ TEST(ConnectionSetup, ConnectWhileConnectedReopensAndDisconnectLogsOnce) {
 // An unplugged cable: the port closes itself, the status log says so, and "Connetti" (a fresh
 // OpenConnection) gets the line back once the device returns.
 TEST(ConnectionSetup, LostDeviceIsReportedAndConnectOpensAgain) {
+  if (kWindowsBuild) GTEST_SKIP() << "the Windows run cannot unplug its cable (socat holds it)";
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
   ASSERT_TRUE(f.link->PortaSeriale().Open());

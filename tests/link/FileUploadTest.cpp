@@ -5,6 +5,7 @@
 #include "LinkFixture.h"
 #include "ProtocolCases.h"
 #include "link/FileUpload.h"
+#include "support/BuildPlatform.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -13,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(FileUpload, CountsRegularVisibleFilesWhoseNamesHoldADot) {
+  if (kWindowsBuild) GTEST_SKIP() << "Windows drops a name's final dot and hides no dot files";
   TempDir dir;
   for (const char* name : {"a.txt", "b.dat", "end.", "README", ".hidden.txt", "Dati1.txt",
                            "Datix", "sub.d/inner.txt", "only/sub.d/x.txt", "only/.h.txt"}) {

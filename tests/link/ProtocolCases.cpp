@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "common/OsFiles.h"
 #include "keys/Keystrokes.h"
 #include "support/TempDir.h"
 
@@ -294,7 +295,7 @@ std::vector<ProtocolCase> MakeCases() {
   c.push_back({.name = "MissingFolderRefusesEveryRecord",
                .input = Frame("@2") + Frame("@2"),
                .setup = [](AppSettings& s) {
-                 s.NomeFile.insert(s.NomeFile.rfind('/'), "/manca");
+                 s.NomeFile.insert(os::LastSeparator(s.NomeFile), "/manca");
                },
                .replies = "kk",
                .status = {kNotStored + kWriteError, kNotStored + kWriteError},

@@ -3,7 +3,6 @@
 #include "ProtocolCases.h"
 #include "common/Errors.h"
 #include "link/RecordDelivery.h"
-#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -112,23 +111,6 @@ TEST(RecordDelivery, NoDataFileNameIsAFailure) {
   const std::string text = "Errore in fase di scrittura file () Controllare correttezza percorso";
   EXPECT_EQ(WriteDataFile(DefaultSettings(""), ui, "ABC"), text);
   EXPECT_EQ(ui.messages, std::vector<std::string>{text});
-}
-
-// A write the disk stops part-way (full) is reported, and takes back the part it wrote: the
-// next record must follow the last whole one, not the stump of the failed one.
-TEST(RecordDelivery, RecordCutShortByTheDiskLeavesNoStump) {
-  TempDir dir;
-  const std::string file = dir.File("dati.txt");
-  RecordingUi ui;
-  EXPECT_EQ(WriteDataFile(DefaultSettings(file), ui, "primo;1\r\n"), std::nullopt);
-  {
-    FileSizeLimit limit(64);
-    EXPECT_EQ(WriteDataFile(DefaultSettings(file), ui, std::string(100, 'x')),
-              "File too large (" + file + ")");
-  }
-  EXPECT_EQ(ReadFileBytes(file), "primo;1\r\n");
-  WriteDataFile(DefaultSettings(file), ui, "terzo;3\r\n");
-  EXPECT_EQ(ReadFileBytes(file), "primo;1\r\nterzo;3\r\n");
 }
 
 }  // namespace

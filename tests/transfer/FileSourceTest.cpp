@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/BuildPlatform.h"
 #include "support/TempDir.h"
+#include "support/WriterHold.h"
 #include "common/ErrorCodes.h"
 #include "transfer/FileSource.h"
 #include "transfer/Framework.h"
@@ -52,9 +52,11 @@ TEST(FileMask, SplitsAtTheLastSlash) {
     const char* name;
     bool matches;
   };
+  // Windows matches names without regard to case, as its own file dialogs do.
   for (const Match m : {Match{"*.*", "README", true}, Match{"*.*", ".hidden", true},
                         Match{"*.*", "a.b.c", true}, Match{"Dati*.*", "Dati", true},
-                        Match{"Dati*.*", "Dati7.txt", true}, Match{"Dati*.*", "dati.txt", false},
+                        Match{"Dati*.*", "Dati7.txt", true},
+                        Match{"Dati*.*", "dati.txt", kWindowsBuild},
                         Match{"*.txt", "a.txt", true}, Match{"*.txt", "a.dat", false},
                         Match{"a?c", "abc", true}, Match{"a?c", "ac", false}}) {
     EXPECT_EQ(MaskMatches(m.pattern, m.name), m.matches) << m.pattern << " " << m.name;
@@ -225,13 +227,12 @@ TEST(FileOpen, FailuresAreReported) {
 
   // A file a writer holds locked fails at once instead of waiting.
   dir.Write("locked", "data");
-  const int writer = open(dir.File("locked").c_str(), O_RDWR);
-  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  auto writer = std::make_optional<test::WriterHold>(dir.File("locked"));
   r->PathName = dir.File("locked");
   OpenForReading(*r);
   EXPECT_EQ(r->ErrorCode, err::kFileAccessDenied);
   EXPECT_FALSE(r->WorkFileOpen);
-  close(writer);
+  writer.reset();
   OpenForReading(*r);
   EXPECT_EQ(r->ErrorCode, 0);
   EXPECT_TRUE(r->WorkFileOpen);

@@ -7,15 +7,15 @@
 // and with a far end that hung up while the UI thread has not yet closed the port.
 //
 // Usage: port_bench [round trips, default 10000] [idle seconds, default 10]
-#include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,10 +29,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Answers every byte the port sends until the stop flag is set.
+// Answers every byte the port sends until the stop flag is set or the line fails. It works
+// through the pair's own calls, so the same peer runs on a pty master and on a COM port.
 class EchoPeer {
  public:
-  explicit EchoPeer(int master) : master_(master), thread_([this] { Run(); }) {}
+  explicit EchoPeer(const qv::test::PtyPair& pty) : pty_(pty), thread_([this] { Run(); }) {}
   ~EchoPeer() {
     stop_ = true;
     thread_.join();
@@ -40,17 +41,17 @@ class EchoPeer {
 
  private:
   void Run() {
-    char buffer[256];
-    while (!stop_) {
-      pollfd pfd{master_, POLLIN, 0};
-      if (::poll(&pfd, 1, 50) <= 0) continue;
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      if (::write(master_, buffer, static_cast<size_t>(n)) != n) return;
+    try {
+      while (!stop_) {
+        const std::string got = pty_.ReadExactly(1, 50);
+        if (!got.empty()) pty_.Write(got);
+      }
+    } catch (const std::exception&) {
+      // The line went away: nothing more to answer.
     }
   }
 
-  int master_;
+  const qv::test::PtyPair& pty_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -100,7 +101,7 @@ Figures MeasureEngine(size_t roundTrips) {
   port.SetDevicePathResolver([&](uint16_t) { return pty.SlavePath(); });
   port.SetBaud(115200);
   port.SetOpen(true);
-  EchoPeer peer(pty.Master());
+  EchoPeer peer(pty);
 
   std::vector<double> samples;
   samples.reserve(roundTrips);
@@ -125,7 +126,7 @@ Figures MeasureUi(size_t roundTrips) {
   port.SetDevicePathResolver([&](uint16_t) { return pty.SlavePath(); });
   port.SetBaud(115200);
   port.SetOpen(true);
-  EchoPeer peer(pty.Master());
+  EchoPeer peer(pty);
 
   std::vector<double> samples;
   samples.reserve(roundTrips);

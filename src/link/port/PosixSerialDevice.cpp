@@ -126,6 +126,12 @@ void SetAttributes(int fd, const termios& wanted) {
 
 }  // namespace
 
+struct SerialDevice::Os {
+  int fd;
+  int wakeFd;
+  std::string lockPath;  // our lock file for the other programs (empty: none taken)
+};
+
 std::string SerialDevice::DefaultPath(uint16_t portNumber) {
   if (portNumber == 0) return {};
   return "/dev/ttyS" + std::to_string(portNumber - 1);
@@ -182,25 +188,25 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   if (wake.get() < 0) ThrowOs(errno);
 
   std::unique_ptr<SerialDevice> device(
-      new SerialDevice(fd.release(), wake.release(), hasModemLines, lock.release()));
+      new SerialDevice(std::make_unique<Os>(Os{fd.release(), wake.release(), lock.release()}), hasModemLines));
   device->SetDtrRts(false, false);
   return device;
 }
 
-SerialDevice::SerialDevice(int fd, int wakeFd, bool hasModemLines, std::string lockPath)
-    : fd_(fd), wakeFd_(wakeFd), hasModemLines_(hasModemLines), lockPath_(std::move(lockPath)) {}
+SerialDevice::SerialDevice(std::unique_ptr<Os> os, bool hasModemLines)
+    : os_(std::move(os)), hasModemLines_(hasModemLines) {}
 
 SerialDevice::~SerialDevice() {
   // Nothing useful can be done about a failure while letting the device go.
-  ::ioctl(fd_, TIOCNXCL);
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
-  ::close(wakeFd_);
-  ReleaseUucpLock(lockPath_);
+  ::ioctl(os_->fd, TIOCNXCL);
+  ::flock(os_->fd, LOCK_UN);
+  ::close(os_->fd);
+  ::close(os_->wakeFd);
+  ReleaseUucpLock(os_->lockPath);
 }
 
 int SerialDevice::Read(uint8_t* buffer, size_t capacity) {
-  const ssize_t n = ::read(fd_, buffer, capacity);
+  const ssize_t n = ::read(os_->fd, buffer, capacity);
   if (n > 0) return static_cast<int>(n);
   if (n == 0) return OsErrorCode(EIO);
   if (errno == EAGAIN || errno == EINTR) return 0;
@@ -208,7 +214,7 @@ int SerialDevice::Read(uint8_t* buffer, size_t capacity) {
 }
 
 int SerialDevice::Write(const uint8_t* data, size_t length) {
-  const ssize_t n = ::write(fd_, data, length);
+  const ssize_t n = ::write(os_->fd, data, length);
   if (n >= 0) return static_cast<int>(n);
   if (errno == EAGAIN || errno == EINTR) return 0;
   return OsErrorCode(errno);
@@ -216,13 +222,13 @@ int SerialDevice::Write(const uint8_t* data, size_t length) {
 
 int SerialDevice::DriverOutputQueued() const {
   int queued = 0;
-  if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) return OsErrorCode(errno);
+  if (::ioctl(os_->fd, TIOCOUTQ, &queued) != 0) return OsErrorCode(errno);
   return queued;
 }
 
 int SerialDevice::ModemStatus() const {
   int lines = 0;
-  if (::ioctl(fd_, TIOCMGET, &lines) != 0) return OsErrorCode(errno);
+  if (::ioctl(os_->fd, TIOCMGET, &lines) != 0) return OsErrorCode(errno);
   int status = 0;
   if (lines & TIOCM_CTS) status |= 0x10;
   if (lines & TIOCM_DSR) status |= 0x20;
@@ -233,7 +239,7 @@ int SerialDevice::ModemStatus() const {
 
 void SerialDevice::SetFlowControl(HwFlowOptions hw, SwFlowOption sw) {
   termios tio{};
-  if (::tcgetattr(fd_, &tio) != 0) ThrowOs(errno);
+  if (::tcgetattr(os_->fd, &tio) != 0) ThrowOs(errno);
   // termios knows RTS/CTS handshaking only as one pair; DSR is not watched by the driver.
   if (hw & (hwfUseRTS | hwfRequireCTS)) {
     tio.c_cflag |= CRTSCTS;
@@ -247,7 +253,7 @@ void SerialDevice::SetFlowControl(HwFlowOptions hw, SwFlowOption sw) {
   } else {
     tio.c_iflag &= ~(IXON | IXOFF);
   }
-  SetAttributes(fd_, tio);
+  SetAttributes(os_->fd, tio);
   SetDtrRts((hw & hwfUseDTR) != 0, (hw & hwfUseRTS) != 0);
 }
 
@@ -255,21 +261,21 @@ void SerialDevice::SetDtrRts(bool dtr, bool rts) {
   if (!hasModemLines_) return;
   int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
   int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
-  if (on != 0 && ::ioctl(fd_, TIOCMBIS, &on) != 0) ThrowOs(errno);
-  if (off != 0 && ::ioctl(fd_, TIOCMBIC, &off) != 0) ThrowOs(errno);
+  if (on != 0 && ::ioctl(os_->fd, TIOCMBIS, &on) != 0) ThrowOs(errno);
+  if (off != 0 && ::ioctl(os_->fd, TIOCMBIC, &off) != 0) ThrowOs(errno);
 }
 
 void SerialDevice::FlushInput() {
-  if (::tcflush(fd_, TCIFLUSH) != 0) ThrowOs(errno);
+  if (::tcflush(os_->fd, TCIFLUSH) != 0) ThrowOs(errno);
 }
 
 WaitResult SerialDevice::Wait(const WaitFor& what, int timeoutMs) {
   std::array<pollfd, 2> fds{};
-  fds[0].fd = wakeFd_;
+  fds[0].fd = os_->wakeFd;
   fds[0].events = POLLIN;
   // poll ignores a negative descriptor: a device that hung up is no longer watched at all,
   // since it would report POLLHUP on every call.
-  fds[1].fd = what.device ? fd_ : -1;
+  fds[1].fd = what.device ? os_->fd : -1;
   fds[1].events = static_cast<short>((what.read ? POLLIN : 0) | (what.write ? POLLOUT : 0));
 
   WaitResult result;
@@ -282,7 +288,7 @@ WaitResult SerialDevice::Wait(const WaitFor& what, int timeoutMs) {
   }
   if (fds[0].revents & POLLIN) {
     uint64_t count = 0;
-    result.woken = ::read(wakeFd_, &count, sizeof count) == sizeof count;
+    result.woken = ::read(os_->wakeFd, &count, sizeof count) == sizeof count;
   }
   result.readable = (fds[1].revents & POLLIN) != 0;
   result.writable = (fds[1].revents & POLLOUT) != 0;
@@ -294,7 +300,7 @@ void SerialDevice::Wake() {
   const uint64_t one = 1;
   // The counter of an eventfd cannot realistically fill; a wake that is already pending is
   // enough either way.
-  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t n = ::write(os_->wakeFd, &one, sizeof one);
 }
 
 }  // namespace qv

@@ -23,7 +23,8 @@
 //
 // Thread: Wait and Read run on the dispatcher thread; Write, FlushInput and the ioctl queries
 // may run on any thread (the dispatcher serialises them with its lock); Wake from any thread.
-// A Windows build supplies its own implementation of this class behind the same header.
+// One implementation per platform behind this header: PosixSerialDevice.cpp (termios) and
+// Win32SerialDevice.cpp (the Win32 communications calls on \\.\COMn).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,12 +69,11 @@ class SerialDevice {
   void Wake();
 
  private:
-  SerialDevice(int fd, int wakeFd, bool hasModemLines, std::string lockPath);
+  struct Os;  // the platform's handles and its own state, defined beside its implementation
+  SerialDevice(std::unique_ptr<Os> os, bool hasModemLines);
 
-  int fd_;
-  int wakeFd_;
+  std::unique_ptr<Os> os_;
   bool hasModemLines_;
-  std::string lockPath_;  // our lock file for the other programs (empty: none taken)
 };
 
 }  // namespace qv

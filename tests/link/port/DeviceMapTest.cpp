@@ -3,6 +3,8 @@
 
 #include "PortTestSupport.h"
 #include "link/port/DeviceMap.h"
+#include "link/port/SerialDevice.h"
+#include "support/BuildPlatform.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -17,21 +19,27 @@ TEST(DeviceMapTest, APortOpensItsMappedPathElseTheSerialPortOfItsNumber) {
       {"[Device Map]\nCOM1=/dev/serial/by-id/usb-FTDI_KR418-if00-port0\n", 1,
        "/dev/serial/by-id/usb-FTDI_KR418-if00-port0"},
       {"[device map]\ncom2 =  /dev/ttyUSB0  \n", 2, "/dev/ttyUSB0"},
-      {"[Device Map]\nCOM1=/dev/ttyUSB0\n", 2, "/dev/ttyS1"},
-      {"[Device Map]\nCOM12=/dev/ttyACM0\n", 1, "/dev/ttyS0"},
-      {"[Device Map]\nCOM3=\n", 3, "/dev/ttyS2"},
-      {"[Other]\nCOM1=/dev/ttyUSB0\n", 1, "/dev/ttyS0"},
-      {"", 4, "/dev/ttyS3"},
+      // Without an entry of its own, the port's own device (nullptr: DefaultPath below).
+      {"[Device Map]\nCOM1=/dev/ttyUSB0\n", 2, nullptr},
+      {"[Device Map]\nCOM12=/dev/ttyACM0\n", 1, nullptr},
+      {"[Device Map]\nCOM3=\n", 3, nullptr},
+      {"[Other]\nCOM1=/dev/ttyUSB0\n", 1, nullptr},
+      {"", 4, nullptr},
       {"", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ini);
     TempDir dir;
     dir.Write("quorvane.INI", c.ini);
-    EXPECT_EQ(DevicePathFor(IniFile(dir.File("quorvane.INI")), c.port), c.path);
+    EXPECT_EQ(DevicePathFor(IniFile(dir.File("quorvane.INI")), c.port),
+              c.path != nullptr ? c.path : SerialDevice::DefaultPath(c.port));
   }
+  // COMn is the nth serial port of Linux, and the port itself on Windows.
+  EXPECT_EQ(SerialDevice::DefaultPath(1), kWindowsBuild ? "\\\\.\\COM1" : "/dev/ttyS0");
+  EXPECT_EQ(SerialDevice::DefaultPath(12), kWindowsBuild ? "\\\\.\\COM12" : "/dev/ttyS11");
+  EXPECT_EQ(SerialDevice::DefaultPath(0), "");
   TempDir dir;
-  EXPECT_EQ(DevicePathFor(IniFile(dir.File("missing.INI")), 1), "/dev/ttyS0");
+  EXPECT_EQ(DevicePathFor(IniFile(dir.File("missing.INI")), 1), SerialDevice::DefaultPath(1));
 }
 
 TEST(DeviceMapTest, AnEditedMapTakesEffectAtTheNextOpen) {

@@ -11,6 +11,7 @@
 
 #include "PortTestSupport.h"
 #include "common/EnginePort.h"
+#include "support/BuildPlatform.h"
 
 namespace qv::test {
 namespace {
@@ -97,6 +98,7 @@ void OvertakingHandler(uint32_t message, uint32_t param, uint32_t) {
 }
 
 TEST_F(EngineEventTest, AFireOvertakenByANewArmingIsNotDelivered) {
+  if (kWindowsBuild) GTEST_SKIP() << "needs a second line; the Windows run has one COM pair";
   for (const bool rearm : {false, true}) {
     SCOPED_TRACE(rearm ? "armed again over a full output" : "disarmed");
     PtyPair far;

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Cross-builds the core for Windows with MinGW-w64 and runs its suites under Wine: every suite
+# through CTest, then a Kermit upload from the Windows build through Wine's COM3 to a native
+# `gkermit -r`, compared byte for byte. Exits non-zero on any failure.
+#
+# The Wine prefix is private to this project and made once per machine
+# (QV_WINEPREFIX, default ~/.cache/quorvane/wine), then reused. COM ports are mapped to socat
+# pty pairs through HKLM\Software\Wine\Ports; before anything is written, every mapped port is
+# checked with readlink to lead to the pty meant for it, and the run stops otherwise: a test
+# must never write to a real serial port of this machine.
+#
+# Usage: scripts/windows-test.sh [build dir, default build-windows]
+#        QV_WINDOWS_BENCH=1 also runs the port benchmark on the Win32 device.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/deps.sh
+qv_install_packages "${QV_BUILD_PACKAGES[@]}" "${QV_WINDOWS_PACKAGES[@]}"
+
+build=${1:-build-windows}
+echo "== windows: build"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j2
+
+export WINEPREFIX=${QV_WINEPREFIX:-$HOME/.cache/quorvane/wine}
+export WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko download prompts: the suites need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== windows: making the Wine prefix $WINEPREFIX (once per machine)"
+  mkdir -p "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
+
+# The keystroke test types into a window of its own: Wine needs an X server for that.
+source scripts/xvfb.sh
+qv_start_xvfb
+
+run=$(mktemp -d)
+socat_pids=()
+gkermit_pid=""
+cleanup() {
+  local pid
+  [ -n "$gkermit_pid" ] && kill "$gkermit_pid" 2>/dev/null
+  for pid in "${socat_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$run"
+  [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+# pty_pair NAME_A NAME_B: a socat pair of linked ptys, as $run/NAME_A and $run/NAME_B.
+pty_pair() {
+  socat PTY,rawer,link="$run/$1" PTY,rawer,link="$run/$2" &
+  socat_pids+=($!)
+  local _
+  for _ in $(seq 1 100); do
+    [ -L "$run/$1" ] && [ -L "$run/$2" ] && return 0
+    sleep 0.05
+  done
+  echo "socat did not make the pty pair $1/$2" >&2
+  return 1
+}
+
+# pty_of NAME: the pty a socat link leads to; refuses anything that is not a /dev/pts entry.
+pty_of() {
+  local target
+  target=$(readlink "$run/$1")
+  if [[ ! "$target" =~ ^/dev/pts/[0-9]+$ ]]; then
+    echo "REFUSED: $run/$1 leads to '$target', not a pseudo-terminal" >&2
+    return 1
+  fi
+  echo "$target"
+}
+
+pty_pair near far           # COM1 <-> COM2: the port and link suites
+pty_pair upload kermit      # COM3 <-> gkermit: the upload
+declare -A ports=([com1]=$(pty_of near) [com2]=$(pty_of far) [com3]=$(pty_of upload))
+
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+for com in "${!ports[@]}"; do
+  wine reg add 'HKLM\Software\Wine\Ports' /v "${com^^}" /d "${ports[$com]}" /f >/dev/null 2>&1
+done
+# Wine makes its COM links when the server starts; keep one server for the whole run, so
+# that the links stay as checked and every test process starts quickly.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1
+for com in "${!ports[@]}"; do
+  link=$(readlink "$WINEPREFIX/dosdevices/$com" || true)
+  if [ "$link" != "${ports[$com]}" ]; then
+    echo "REFUSED: Wine's $com leads to '$link', not to ${ports[$com]}; nothing was written" >&2
+    exit 1
+  fi
+done
+# Wine offers this machine's own serial devices at the free COM numbers (/dev/ttyS0 becomes
+# COM4 once COM1 is ours). The suites open only COM1-COM3 and, as a port that is missing, COM9:
+# that one must lead nowhere.
+if [ -e "$WINEPREFIX/dosdevices/com9" ]; then
+  echo "REFUSED: Wine's com9 leads to the device $(readlink "$WINEPREFIX/dosdevices/com9")" >&2
+  exit 1
+fi
+echo "== windows: COM1=${ports[com1]} COM2=${ports[com2]} COM3=${ports[com3]} (checked)"
+
+echo "== windows: suites under Wine"
+failed=0
+set +e
+# QV_WINDOWS_CTEST_ARGS narrows the run while working on one suite, e.g. "-R EngineEvent".
+(cd "$build" && ctest -j2 --output-on-failure ${QV_WINDOWS_CTEST_ARGS:-} >ctest.log 2>&1)
+status=$?
+set -e
+grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
+if [ "$status" -ne 0 ]; then
+  grep -E 'Failed|Not Run|\*\*\*' "$build/ctest.log" || true
+  failed=1
+fi
+
+echo "== windows: Kermit upload through COM3 to gkermit -r"
+out="$run/out" rx="$run/rx"
+mkdir -p "$out" "$rx"
+head -c 300000 /dev/urandom >"$out/random.bin"
+for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$out/all256.bin"
+printf 'Quorvane lotto 42\r\narticolo;7\r\n' >"$out/record.txt"
+: >"$out/empty.dat"
+(cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
+gkermit_pid=$!
+sleep 0.2
+if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
+        --folder "$(winepath -w "$out")"; then
+  wait "$gkermit_pid" || true
+  gkermit_pid=""
+  if diff -r "$out" "$rx" >/dev/null; then
+    echo "upload: $(ls "$out" | wc -l) files arrived byte-identical"
+  else
+    echo "upload: the received files differ from the sent ones" >&2
+    diff -r "$out" "$rx" >&2 || true
+    failed=1
+  fi
+else
+  echo "upload: the sender failed" >&2
+  failed=1
+fi
+
+if [ "${QV_WINDOWS_BENCH:-0}" = 1 ]; then
+  echo "== windows: port benchmark on the Win32 device (Wine, COM1 <-> COM2)"
+  wine "$build/bench/link/port/port_bench.exe" "${QV_BENCH_ROUNDS:-2000}" 3
+fi
+
+[ "$failed" -eq 0 ]

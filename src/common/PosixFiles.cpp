@@ -1,0 +1,158 @@
+// The file-system and clock calls on Linux and other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "common/ErrorCodes.h"
+#include "common/Errors.h"
+#include "common/OsFiles.h"
+
+namespace qv::os {
+
+int OpenForReading(const std::string& path, ReadShare share, FileFacts* facts) {
+  // O_NONBLOCK: a FIFO or a device must never block the opener; they are refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return OsErrorCode(errno);
+  struct stat st {};
+  int failure = 0;
+  if (::fstat(fd, &st) != 0) {
+    failure = OsErrorCode(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    failure = err::kFileAccessDenied;
+  } else if (share == ReadShare::kNoWriters && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    // Writers that take the exclusive lock are kept out; one that holds it already reads as
+    // EWOULDBLOCK, which is "File access denied".
+    failure = OsErrorCode(errno);
+  }
+  if (failure != 0) {
+    ::close(fd);
+    return failure;
+  }
+  if (facts != nullptr) *facts = {st.st_size, st.st_mtime};
+  return fd;
+}
+
+int OpenForWriting(const std::string& path, WriteStart start) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (start == WriteStart::kAppend) flags |= O_APPEND;
+  if (start == WriteStart::kTruncate) flags |= O_TRUNC;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return OsErrorCode(errno);
+  struct stat st {};
+  int failure = 0;
+  if (::fstat(fd, &st) != 0) {
+    failure = OsErrorCode(errno);
+  } else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    failure = err::kFileAccessDenied;  // a FIFO, a socket or a folder: never a data file
+  } else {
+    // Writes block as usual once the open is through.
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) failure = OsErrorCode(errno);
+  }
+  if (failure != 0) {
+    ::close(fd);
+    return failure;
+  }
+  return fd;
+}
+
+int64_t ReadAt(int fd, uint8_t* into, int64_t want, int64_t offset) {
+  int64_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd, into + got, static_cast<size_t>(want - got), offset + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return OsErrorCode(errno);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+bool WriteAt(int fd, const char* data, size_t length, int64_t offset) {
+  while (length > 0) {
+    const ssize_t n = ::pwrite(fd, data, length, offset);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+      offset += n;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReserveSpace(int fd, int64_t size) {
+  if (size <= 0) return true;
+  // EINVAL and EOPNOTSUPP: nothing to reserve, or no way to; the writes then go ahead as they are.
+  const int reserved = ::posix_fallocate(fd, 0, size);
+  return reserved == 0 || reserved == EINVAL || reserved == EOPNOTSUPP;
+}
+
+// Each entry is judged on its own: errno is cleared before every readdir, so a failure met on
+// an earlier entry (a dangling link's stat, a name the locale cannot decode) is never taken for
+// the end of the folder going wrong.
+int ListFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+              std::vector<FolderEntry>& entries) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    const int e = errno;
+    return (e == ENOENT || e == ENOTDIR) ? err::kDirectoryNotFound : OsErrorCode(e);
+  }
+  const int dirFd = ::dirfd(dir);
+  int failure = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) failure = OsErrorCode(errno);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !wanted(name)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) {
+      entries.push_back({std::string(name), OsErrorCode(errno)});
+    } else if (!S_ISREG(st.st_mode)) {
+      continue;  // folders and devices are never sent, and need no word
+    } else if (::faccessat(dirFd, entry->d_name, R_OK, AT_EACCESS) != 0) {
+      entries.push_back({std::string(name), OsErrorCode(errno)});
+    } else {
+      entries.push_back({std::string(name), 0});
+    }
+  }
+  ::closedir(dir);
+  return failure;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  return ::fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), 0) == 0;
+}
+
+size_t LastSeparator(std::string_view path) { return path.rfind('/'); }
+
+std::string ExecutablePath() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw AppError(ErrorMessage(OsErrorCode(error.value())));
+  return path.string();
+}
+
+std::tm LocalTime(std::time_t seconds) {
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return local;
+}
+
+}  // namespace qv::os

@@ -1,0 +1,198 @@
+// The file-system and clock calls on Windows. Paths are the program's bytes in the ANSI code
+// page, as every other path of the program is, so the "A" calls take them as they are.
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "common/ErrorCodes.h"
+#include "common/Errors.h"
+#include "common/OsFiles.h"
+#include "common/Win32Errors.h"
+
+namespace qv::os {
+namespace {
+
+// FILETIME counts 100 ns steps from 1601-01-01; these are the steps to 1970-01-01.
+constexpr int64_t kUnixEpochInFileTime = 116444736000000000;
+
+int64_t UnixSeconds(const FILETIME& time) {
+  const int64_t steps = (int64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+  return (steps - kUnixEpochInFileTime) / 10000000;
+}
+
+// Hands a handle over to a C runtime descriptor in binary mode; closes it on failure.
+int Descriptor(HANDLE handle, int flags) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return err::kTooManyOpenFiles;
+  }
+  return fd;
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+char Folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+int OpenForReading(const std::string& path, ReadShare share, FileFacts* facts) {
+  // Without FILE_SHARE_WRITE no one may open the file for writing while we hold it, and a file
+  // already open for writing refuses us at once (a sharing violation: "File access denied").
+  const DWORD shareMode = share == ReadShare::kNoWriters
+                              ? FILE_SHARE_READ
+                              : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // No security attributes: the handle is not inherited.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastWin32ErrorCode();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(handle);
+    return err::kFileAccessDenied;
+  }
+  if (facts != nullptr) {
+    facts->size = (int64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    facts->modified = UnixSeconds(info.ftLastWriteTime);
+  }
+  return Descriptor(handle, _O_RDONLY);
+}
+
+int OpenForWriting(const std::string& path, WriteStart start) {
+  const DWORD creation = start == WriteStart::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS;
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastWin32ErrorCode();
+  return Descriptor(handle, _O_WRONLY | (start == WriteStart::kAppend ? _O_APPEND : 0));
+}
+
+int64_t ReadAt(int fd, uint8_t* into, int64_t want, int64_t offset) {
+  const HANDLE handle = HandleOf(fd);
+  int64_t got = 0;
+  while (got < want) {
+    OVERLAPPED at{};
+    const int64_t from = offset + got;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    const DWORD ask = static_cast<DWORD>(std::min<int64_t>(want - got, 1 << 20));
+    DWORD n = 0;
+    if (!ReadFile(handle, into + got, ask, &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return LastWin32ErrorCode();
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+bool WriteAt(int fd, const char* data, size_t length, int64_t offset) {
+  const HANDLE handle = HandleOf(fd);
+  while (length > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(length, 1 << 20));
+    DWORD n = 0;
+    if (!WriteFile(handle, data, ask, &n, &at) || n == 0) return false;
+    data += n;
+    length -= n;
+    offset += n;
+  }
+  return true;
+}
+
+bool ReserveSpace(int fd, int64_t size) {
+  if (size <= 0) return true;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = size;
+  if (SetFileInformationByHandle(HandleOf(fd), FileAllocationInfo, &allocation,
+                                 sizeof allocation)) {
+    return true;
+  }
+  // Only a full disk refuses; a file system that cannot reserve lets the writes go ahead.
+  const DWORD error = GetLastError();
+  return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL;
+}
+
+int ListFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+              std::vector<FolderEntry>& entries) {
+  const char last = folder.empty() ? '\0' : folder.back();
+  const std::string all = folder + (last == '/' || last == '\\' ? "*" : "\\*");
+  WIN32_FIND_DATAA entry{};
+  HANDLE search = FindFirstFileA(all.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return 0;  // not even "." (a drive's root): no files
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ? err::kDirectoryNotFound
+                                                                     : Win32ErrorCode(error);
+  }
+  do {
+    if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 &&
+        wanted(entry.cFileName)) {
+      entries.push_back({entry.cFileName, 0});
+    }
+  } while (FindNextFileA(search, &entry));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? 0 : Win32ErrorCode(error);
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  // Greedy match with one step back to the last "*": linear enough for file names.
+  size_t p = 0;
+  size_t n = 0;
+  size_t starP = std::string_view::npos;
+  size_t starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+
+std::string ExecutablePath() {
+  std::vector<wchar_t> wide(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+    if (n == 0) throw AppError(ErrorMessage(LastWin32ErrorCode()));
+    if (n < wide.size()) {
+      wide.resize(n);
+      break;
+    }
+    wide.resize(wide.size() * 2);  // cut short: ask again with more room
+  }
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string path(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), path.data(), size,
+                      nullptr, nullptr);
+  return path;
+}
+
+std::tm LocalTime(std::time_t seconds) {
+  std::tm local{};
+  localtime_s(&local, &seconds);
+  return local;
+}
+
+}  // namespace qv::os
