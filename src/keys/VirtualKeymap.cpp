@@ -16,9 +16,9 @@ struct FixedKey {
 };
 
 constexpr FixedKey kFixedKeys[] = {
-    {VK_BACK, 0xff08, nullptr},    {VK_TAB, 0xff09, nullptr},     {VK_RETURN, 0xff0d, nullptr},
-    {VK_SHIFT, 0xffe1, "Shift"},   {VK_CONTROL, 0xffe3, "Control"}, {VK_MENU, 0xffe9, "Mod1"},
-    {VK_ESCAPE, 0xff1b, nullptr},  {VK_DELETE, 0xffff, nullptr},
+    {kVkBack, 0xff08, nullptr},    {kVkTab, 0xff09, nullptr},     {kVkReturn, 0xff0d, nullptr},
+    {kVkShift, 0xffe1, "Shift"},   {kVkControl, 0xffe3, "Control"}, {kVkMenu, 0xffe9, "Mod1"},
+    {kVkEscape, 0xff1b, nullptr},  {kVkDelete, 0xffff, nullptr},
 };
 constexpr uint32_t kKeypad0 = 0xffb0;
 constexpr int kHighestKey = 255 - 8;  // XKB keycodes end at 255
@@ -48,7 +48,7 @@ const char* ModifierOf(int vk) {
 VirtualKeymap::VirtualKeymap() {
   answers_.fill(-1);
   for (const auto& fixed : kFixedKeys) keysyms_[fixed.vk] = fixed.keysym;
-  for (int digit = 0; digit < 10; ++digit) keysyms_[VK_NUMPAD0 + digit] = kKeypad0 + digit;
+  for (int digit = 0; digit < 10; ++digit) keysyms_[kVkNumpad0 + digit] = kKeypad0 + digit;
 
   int next = 1;
   const auto keyWith = [&](uint32_t keysym) -> int {
@@ -72,11 +72,11 @@ VirtualKeymap::VirtualKeymap() {
 uint32_t VirtualKeymap::ModifierMask(uint8_t vk) {
   // XKB numbers the real modifiers Shift 0, Lock 1, Control 2, Mod1 3.
   switch (vk) {
-    case VK_SHIFT:
+    case kVkShift:
       return 1u << 0;
-    case VK_CONTROL:
+    case kVkControl:
       return 1u << 2;
-    case VK_MENU:
+    case kVkMenu:
       return 1u << 3;
     default:
       return 0;

@@ -112,12 +112,12 @@ TEST(TypeTextTest, AByteNoKeyTypesIsReportedWhereCodesDoNotWork) {
     keyboard.byCode = byCode;
     const bool all = TypeText(keyboard, "a\xD1" "b");
     EXPECT_EQ(all, byCode);
-    const auto byCodeEvents = Join({{Down(VK_MENU)},
+    const auto byCodeEvents = Join({{Down(kVkMenu)},
                                     Press(kNumpad0 + 0),
                                     Press(kNumpad0 + 2),
                                     Press(kNumpad0 + 0),
                                     Press(kNumpad0 + 9),
-                                    {Up(VK_MENU)}});
+                                    {Up(kVkMenu)}});
     EXPECT_EQ(keyboard.events, byCode ? Join({Press('A'), byCodeEvents, Press('B')})
                                       : Join({Press('A'), Press('B')}));
   }

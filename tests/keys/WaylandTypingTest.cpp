@@ -53,13 +53,13 @@ TEST(VirtualKeymap, CompilesAndEachByteKeyProducesItsKeysym) {
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), code), wanted.keysym) << "byte " << int(byte);
   }
   // Ctrl must really be a modifier, or Ctrl+letter would type the letter.
-  const xkb_keycode_t ctrl = VirtualKeymap::EvdevCode(VK_CONTROL) + 8;
+  const xkb_keycode_t ctrl = VirtualKeymap::EvdevCode(kVkControl) + 8;
   xkb_state_update_key(state.get(), ctrl, XKB_KEY_DOWN);
   EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE),
             1);
   // The mask sent with the modifiers request is the one the keymap gives that key.
   EXPECT_EQ(xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED),
-            VirtualKeymap::ModifierMask(VK_CONTROL));
+            VirtualKeymap::ModifierMask(kVkControl));
 }
 
 // A headless sway with wev focused, and the program's keyboard open on it. A second virtual
