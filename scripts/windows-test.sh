@@ -21,7 +21,7 @@ build=${1:-build-windows}
 echo "== windows: build"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2
 
@@ -117,6 +117,8 @@ set +e
 status=$?
 set -e
 grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
+# A build that made no suites must not pass for one whose suites all passed.
+grep -q 'No tests were found' "$build/ctest.log" && status=1
 if [ "$status" -ne 0 ]; then
   grep -E 'Failed|Not Run|\*\*\*' "$build/ctest.log" || true
   failed=1

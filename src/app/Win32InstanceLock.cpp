@@ -7,7 +7,8 @@
 
 namespace qv::app {
 
-std::string InstanceLock::DefaultPath() { return "Quorvane Mutex"; }
+// The mutex is named, not a file: no temporary folder is involved.
+std::string InstanceLock::DefaultPath(const std::string& /*tmpRoot*/) { return "Quorvane Mutex"; }
 
 InstanceLock::InstanceLock(const std::string& path) {
   if (path.empty()) return;

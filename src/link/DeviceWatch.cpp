@@ -1,12 +1,6 @@
 #include "link/DeviceWatch.h"
 
 #include <algorithm>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "link/DeviceEvents.h"
 
 namespace qv {
 namespace {
@@ -16,19 +10,13 @@ using std::chrono::milliseconds;
 // The longest the watch sleeps without looking at the path.
 constexpr milliseconds kLookEvery{1000};
 
-bool Present(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
 DeviceWatch::DeviceWatch(std::string path, milliseconds settle, std::function<void()> onReady)
     : path_(std::move(path)),
       settle_(settle),
       onReady_(std::move(onReady)),
-      events_(WatchDeviceEvents(path_)),
-      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      wait_(path_),
       thread_([this] { Run(); }) {}
 
 DeviceWatch::~DeviceWatch() {
@@ -38,7 +26,6 @@ DeviceWatch::~DeviceWatch() {
   }
   Wake();
   thread_.join();
-  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 void DeviceWatch::RetryIn(milliseconds delay) {
@@ -49,28 +36,15 @@ void DeviceWatch::RetryIn(milliseconds delay) {
   Wake();
 }
 
-const char* DeviceWatch::EventSource() const { return events_ ? events_->Name() : ""; }
+const char* DeviceWatch::EventSource() const { return wait_.EventSource(); }
 
-void DeviceWatch::Wake() {
-  const uint64_t one = 1;
-  if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0) {
-    // The counter is full, so the thread is due to wake anyway.
-  }
-}
+void DeviceWatch::Wake() { wait_.Wake(); }
 
 void DeviceWatch::Run() {
   // A device already back when the watch starts settles from now, not from the first look.
-  Step(std::chrono::steady_clock::now(), Present(path_));
+  Step(std::chrono::steady_clock::now(), wait_.Present());
   for (;;) {
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {events_ ? events_->Fd() : -1, POLLIN, 0}};
-    poll(fds, 2, PollTimeoutMs(std::chrono::steady_clock::now()));
-    if (fds[0].revents & POLLIN) {
-      uint64_t count;
-      if (read(wakeFd_, &count, sizeof count) < 0) count = 0;
-    }
-    // Drained on every wake, not only when readable: a folder that could not be watched
-    // before is tried again.
-    if (events_) events_->Drain();
+    wait_.Sleep(PollTimeoutMs(std::chrono::steady_clock::now()));
 
     std::optional<milliseconds> retry;
     {
@@ -83,7 +57,7 @@ void DeviceWatch::Run() {
       state_ = State::kDelayed;
       due_ = now + *retry;
     }
-    Step(now, Present(path_));
+    Step(now, wait_.Present());
   }
 }
 

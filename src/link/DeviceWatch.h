@@ -14,7 +14,7 @@
 //                                        after the destructor returned
 //
 // Between two onReady calls there is always a RetryIn: a watch reports once, then rests.
-// Events come from DeviceEvents (udev or inotify); besides, the path is looked at once a second,
+// Events come from DeviceEvents (udev or inotify, DeviceWait.h); besides, the path is looked at once a second,
 // which catches what no event announces (a link whose target appears later) for one stat() a
 // second. Nothing here polls faster than that.
 // Thread: construct, RetryIn and destroy on one thread (the UI thread). onReady runs on the
@@ -27,9 +27,9 @@
 #include <string>
 #include <thread>
 
-namespace qv {
+#include "link/DeviceWait.h"
 
-class DeviceEvents;
+namespace qv {
 
 class DeviceWatch {
  public:
@@ -58,8 +58,7 @@ class DeviceWatch {
   const std::string path_;
   const std::chrono::milliseconds settle_;
   const std::function<void()> onReady_;
-  std::unique_ptr<DeviceEvents> events_;
-  int wakeFd_ = -1;  // eventfd: RetryIn and the destructor ring it
+  DeviceWait wait_;  // RetryIn and the destructor wake it
 
   // Watch thread only.
   State state_ = State::kAbsent;

@@ -12,7 +12,9 @@
 
 namespace qv {
 
-std::vector<std::string> ListSerialDevices(const std::filesystem::path&) {
+// The folders are Linux's; Windows lists its ports in the registry.
+std::vector<std::string> ListSerialDevices(const std::filesystem::path&,
+                                           const std::filesystem::path&) {
   std::vector<std::string> found;
   HKEY map = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &map) !=
@@ -37,10 +39,11 @@ std::vector<std::string> ListSerialDevices(const std::filesystem::path&) {
 }
 
 std::optional<std::string> OpenFailureHint(int code, std::string_view device,
-                                           const std::filesystem::path& devRoot) {
+                                           const std::filesystem::path& devRoot,
+                                           const std::filesystem::path& sysRoot) {
   const std::string name(device);
   if (code == err::kFileNotFound) {
-    const auto ports = ListSerialDevices(devRoot);
+    const auto ports = ListSerialDevices(devRoot, sysRoot);
     if (ports.empty()) return " " + name + " non esiste e non c'\xE8 nessuna porta seriale";
     std::string list;
     for (const auto& p : ports) list += (list.empty() ? "" : ", ") + p;

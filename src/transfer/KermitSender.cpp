@@ -449,6 +449,9 @@ void StateAction(TransferRecord& r, Event event) {
         PeerAborted(r);
       } else if (k.RxType == 'Y') {
         r.BlockErrors = 0;
+        // The receiver has the whole file: the status window shows it so (100 %) before the
+        // next file, or the end, resets its figures.
+        r.ShowStatus(r, 0);
         std::string name;
         if (r.NextFile(r, name)) {
           r.PathName = std::move(name);

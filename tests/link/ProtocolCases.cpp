@@ -301,6 +301,8 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {kNotStored + kWriteError, kNotStored + kWriteError},
                .data = {"", ""},
                .messages = {kWriteError, kWriteError}});
+#ifndef _WIN32
+  // Devices and FIFOs as the data file: Linux paths.
   c.push_back({.name = "FailedWriteAfterOpeningRefusesTheRecord",
                .input = Frame("@11") + Frame("@2A") + Frame("@10") + Frame("@2"),
                .setup = [](AppSettings& s) { s.NomeFile = "/dev/full"; },
@@ -335,6 +337,7 @@ std::vector<ProtocolCase> MakeCases() {
                .data = {""},
                .messages = {kWriteError},
                .fileIsDevice = true});
+#endif
   c.push_back({.name = "KeyboardModeTypesInsteadOfStoring",
                .input = Frame("@13") + Frame("@2A;C"),
                .setup = [](AppSettings& s) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -317,6 +318,25 @@ TEST_F(SenderFailure, AWindowSlotNeverSendsAPacketOfAnEarlierFile) {
   EXPECT_GE(smallFiles, 16);
 }
 
+// The status window's last figures for each file show it whole: a file that went out between
+// two status ticks must not stay at the part the previous tick saw.
+TEST_F(SenderFailure, EachFilesLastFiguresShowItWhole) {
+  out_.Write("beta.txt", std::string(3000, 'b'));
+  std::map<std::string, std::pair<int64_t, int64_t>> lastShown;  // name: transferred, size
+  proto_.OnProtocolStatus = [&](TTransferProtocol& p, uint16_t options) {
+    if (options == 0 && !p.FileName().empty()) {
+      lastShown[std::filesystem::path(p.FileName()).filename().string()] = {p.BytesTransferred(),
+                                                                             p.FileLength()};
+    }
+  };
+  EXPECT_EQ(Run([](const WirePacket& p, int) { return Accept(p); }), 0);
+  ASSERT_EQ(lastShown.size(), 2u);
+  for (const auto& [name, figures] : lastShown) {
+    EXPECT_EQ(figures.first, figures.second) << name;
+    EXPECT_GT(figures.second, 0) << name;
+  }
+}
+
 // KermitMaxLen takes 0..4, shorter than one encoded byte: the data still fits the window
 // slots, the status figures (divided by the block length) can be read, and the file arrives.
 TEST_F(SenderFailure, MaxLenShorterThanAnEncodedByteStillSendsTheFile) {
@@ -415,7 +435,9 @@ TEST_F(SenderFailure, ABusyUiThreadNeverEndsWithFilesUnsent) {
     });
     proto_.StartSending();
     ASSERT_TRUE(ui_.RunUntil([&] { return firstFileDone.load(); }, 10s)) << receiver_->Seen().size() << " finishes " << finishes_ << " code " << code_;
-    std::this_thread::sleep_for(1500ms);  // the UI thread does not answer meanwhile
+    // The UI thread does not answer meanwhile: long enough for the finished file's status note
+    // and then the next-file note to run out their second each.
+    std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(Finish(), c.code);
     EXPECT_EQ(Count('F'), c.headers);
     receiver_.reset();
