@@ -179,6 +179,7 @@ TEST(ConfigPath, DefaultsForAbsentKeysAreNeverTheProgramsFolder) {
 }
 
 TEST(ConfigPath, TheDefaultFoldersAreMadeOnFirstUseOnly) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "the per-user data folder is the XDG one of Linux";
   TempDir dir;
   FakeEnvironment env{{{"XDG_DATA_HOME", dir.File("data")}}, {}, {}};
   const std::string exe = "/usr/bin/quorvane";

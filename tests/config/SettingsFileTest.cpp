@@ -115,7 +115,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.StopBits, 2);
   EXPECT_EQ(s.ControlloFlusso, "");
   EXPECT_EQ(s.NomeFile, dir.File("quorvane.Txt"));
-  EXPECT_EQ(s.NomeCartella, dir.Path().string() + "/upload/");
+  EXPECT_EQ(s.NomeCartella, (dir.Path() / "upload/").string());
   EXPECT_EQ(s.Overwrite, 0);
   EXPECT_EQ(s.Modo, "");
   EXPECT_EQ(s.Intercar, 0);

@@ -128,6 +128,7 @@ TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
 
 // A device map entry that names a file, or a device of another kind.
 TEST(ConnectionSetup, ADeviceThatIsNoSerialPortIsNamed) {
+  if (kWindowsBuild) GTEST_SKIP() << "a plain file opened as a serial port is Linux's ENOTTY";
   TempDir dir;
   dir.Write("not-a-port", "");
   PortOnPty s;

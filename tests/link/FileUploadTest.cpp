@@ -156,7 +156,8 @@ TEST(FileUpload, PortThatCannotBeOpenedStopsTheUpload) {
   f.link->SendFilesToTerminal();
   EXPECT_EQ(f.ui.messages.size(), 1u);  // the opening's own message
   EXPECT_EQ(f.ui.status.front(),
-            " Errore Apertura Seriale Com1, 9600, NONE, 8, 1 (/nonexistent/tty: File not found)");
+            std::string(" Errore Apertura Seriale Com1, 9600, NONE, 8, 1 (/nonexistent/tty: ") +
+                (test::kWindowsBuild ? "Path not found)" : "File not found)"));
   EXPECT_TRUE(f.ui.statusWindow.empty());
 }
 

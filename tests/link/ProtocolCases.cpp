@@ -1,6 +1,8 @@
 #include "ProtocolCases.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "common/OsFiles.h"
@@ -18,7 +20,7 @@ AppSettings DefaultSettings(const std::string& file) {
   s.Modo = kModeKR418;
   s.NomeFile = file;
   // An upload finds nothing to send here.
-  s.NomeCartella = file.substr(0, file.rfind('/') + 1) + "vuota/";
+  s.NomeCartella = (std::filesystem::path(file).parent_path() / "vuota" / "").string();
   s.Overwrite = 0;
   for (int16_t* code : {&s.Preamble1, &s.Preamble2, &s.Preamble3, &s.Postamble1, &s.Postamble2,
                         &s.Postamble3, &s.Character1, &s.Character2, &s.Character3,

@@ -85,6 +85,7 @@ TEST(FileMask, ListsRegularFilesOnlyInNameOrder) {
 // the listing nor hide the good files: the failure met on that entry used to be read as the
 // folder's own failure at the end. Names are bytes and come back as they are.
 TEST(FileMask, OddEntriesLeaveTheRestOfTheFolder) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "dangling links and Latin-1 names are Linux's";
   const char* const before = setlocale(LC_ALL, nullptr);
   const std::string saved = before ? before : "C";
   setlocale(LC_ALL, "C.UTF-8");  // the locale where a Latin-1 name fails to decode
