@@ -115,7 +115,7 @@ TEST(Screenshots, EveryWindow) {
   TransferFigures figures;
   figures.protocolName = "Kermit";
   figures.checkName = "Checksum";
-  figures.fileName = "/home/operatore/invio/listino_prezzi_dicembre.txt";
+  figures.fileName = "/home/operatore/invio/listino_dic.txt";
   figures.fileSize = 1000;
   figures.blockLen = 80;
   figures.bytesTransferred = 455;
