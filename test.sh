@@ -68,8 +68,6 @@ fuzz() {
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-# Leaks inside the system libraries, listed with their reasons.
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
