@@ -5,8 +5,12 @@
 //                             signs (some of which the US layout lacks), drawn with a fixed seed
 //   InOrder(sent, received)   how many sent characters arrived in order (the longest common
 //                             subsequence)
+//   ReportTyping(text, received, queueSeconds, seconds)
+//                             prints the counts and the speed; 0 when every character arrived
+//                             in order, else 1 (the benchmark's exit status)
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +43,23 @@ inline std::size_t InOrder(const std::string& sent, const std::string& received)
     }
   }
   return row.back();
+}
+
+// What a typing run prints: counts, the time the typing calls took, the time until everything
+// had arrived, and the speed over the latter.
+inline int ReportTyping(const std::string& text, const std::string& received, double queueSeconds,
+                        double seconds) {
+  const std::size_t inOrder = InOrder(text, received);
+  const std::size_t lost = text.size() - inOrder;
+  const std::size_t misplaced = received.size() - inOrder;
+  std::printf("characters typed:        %zu\n", text.size());
+  std::printf("characters received:     %zu\n", received.size());
+  std::printf("typing calls took:       %.3f s\n", queueSeconds);
+  std::printf("all received after:      %.3f s\n", seconds);
+  std::printf("characters per second:   %.0f\n", static_cast<double>(text.size()) / seconds);
+  std::printf("lost:                    %zu\n", lost);
+  std::printf("extra or out of order:   %zu\n", misplaced);
+  return lost == 0 && misplaced == 0 ? 0 : 1;
 }
 
 }  // namespace qv::bench

@@ -43,17 +43,7 @@ int main(int argc, char** argv) {
   const std::string received = qv::Utf8ToCp1252(sway->Typed(text.size(), std::chrono::seconds(120)));
   const auto delivered = Clock::now();
 
-  const double seconds = std::chrono::duration<double>(delivered - start).count();
-  const double queueSeconds = std::chrono::duration<double>(queued - start).count();
-  const std::size_t inOrder = qv::bench::InOrder(text, received);
-  const std::size_t lost = text.size() - inOrder;
-  const std::size_t misplaced = received.size() - inOrder;
-  std::printf("characters typed:        %zu\n", text.size());
-  std::printf("characters received:     %zu\n", received.size());
-  std::printf("typing calls took:       %.3f s\n", queueSeconds);
-  std::printf("all received after:      %.3f s\n", seconds);
-  std::printf("characters per second:   %.0f\n", static_cast<double>(text.size()) / seconds);
-  std::printf("lost:                    %zu\n", lost);
-  std::printf("extra or out of order:   %zu\n", misplaced);
-  return lost == 0 && misplaced == 0 ? 0 : 1;
+  return qv::bench::ReportTyping(text, received,
+                                 std::chrono::duration<double>(queued - start).count(),
+                                 std::chrono::duration<double>(delivered - start).count());
 }
