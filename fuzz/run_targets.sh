@@ -56,6 +56,7 @@ done
 wait
 
 failed=0
+keep=0
 printf '%-20s %8s %12s %7s %8s %8s\n' target seconds executions cov ft crashes
 for target in "${targets[@]}"; do
   dir="$work/$target"
@@ -63,16 +64,26 @@ for target in "${targets[@]}"; do
   last="$(grep ' cov: ' "$dir/log" | tail -1 || true)"
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
-  crashes="$(find "$dir/artifacts" -type f | wc -l)"
+  # A slow-unit artifact is libFuzzer's note that one input ran longer than 10 s, which a
+  # loaded machine can cause; a real hang is the time-out above, which is a failure.
+  crashes="$(find "$dir/artifacts" -type f ! -name 'slow-unit-*' | wc -l)"
+  slow="$(find "$dir/artifacts" -type f -name 'slow-unit-*' | wc -l)"
   printf '%-20s %8s %12s %7s %8s %8s\n' "$target" "$seconds" "${execs:--}" "${cov:--}" \
     "${ft:--}" "$crashes"
+  if [ "$slow" != 0 ]; then
+    keep=1
+    echo "  note: $slow slow input(s) kept in $dir/artifacts ($(grep -m1 'Slowest unit' "$dir/log" || true))" >&2
+  fi
   if [ "$(cat "$dir/rc")" != 0 ] || [ "$crashes" != 0 ]; then
     failed=1
     echo "  FAILED: see $dir/log" >&2
-    grep -E 'invariant broken|ERROR: |SUMMARY: |missing ' "$dir/log" | head -5 | sed 's/^/    /' >&2
+    # What broke; without a known line, the end of the log.
+    report="$(grep -E 'invariant broken|ERROR: |SUMMARY: |missing |Test unit written' "$dir/log" | head -8 || true)"
+    [ -n "$report" ] || report="$(tail -n 15 "$dir/log")"
+    sed 's/^/    /' <<<"$report" >&2
   fi
 done
-if [ "$failed" = 0 ]; then
+if [ "$failed" = 0 ] && [ "$keep" = 0 ]; then
   rm -rf "$work"
 else
   echo "work folder kept: $work" >&2
