@@ -16,9 +16,8 @@
 //   Failure()                   why typing stopped after a good start (the desktop ended the
 //                               keyboard's session), for the status log; empty while it works
 //
-// Backends: X11 (XTest), Wayland (virtual keyboard) and the desktop portal on Linux, Win32 on Windows, and a
-// recording one for tests.
-// Thread: UI thread only.
+// Backends: X11 (XTest), Wayland (virtual keyboard) and the desktop portal on Linux, Win32 on
+// Windows, and a recording one for tests. Thread: UI thread only.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -42,7 +42,7 @@ std::optional<std::string> SessionBusAddress() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || *runtime == '\0') return std::nullopt;
   const std::string socket = std::string(runtime) + "/bus";
-  struct stat info{};
+  struct stat info {};
   if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
   return "unix:path=" + socket;
 }
@@ -63,8 +63,8 @@ std::string RequestPath(const std::string& uniqueName, const std::string& token)
 }
 
 std::string SignalRule(const char* interface, const char* member, const std::string& path) {
-  return std::string("type='signal',interface='") + interface + "',member='" + member +
-         "',path='" + path + "'";
+  return std::string("type='signal',interface='") + interface + "',member='" + member + "',path='" +
+         path + "'";
 }
 
 PortalResponse::Outcome OutcomeOf(uint32_t code) {
@@ -206,8 +206,8 @@ void PortalBus::WatchSession(const std::string& sessionPath) {
 bool PortalBus::Closed(const std::string& sessionPath) {
   dbus_connection_read_write(connection_, 0);
   while (Message message{dbus_connection_pop_message(connection_)}) NoteSignal(message.get());
-  return disconnected_ || std::find(closedSessions_.begin(), closedSessions_.end(),
-                                   sessionPath) != closedSessions_.end();
+  return disconnected_ || std::find(closedSessions_.begin(), closedSessions_.end(), sessionPath) !=
+                              closedSessions_.end();
 }
 
 void PortalBus::NoteSignal(DBusMessage* message) {

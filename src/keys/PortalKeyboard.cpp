@@ -38,10 +38,10 @@ class PortalKeyboardApi final : public KeyboardApi {
     if (closed_ || !keymap_.Handle(vk)) return;
     const uint32_t state = (flags & kKeyEventKeyUp) != 0 ? kKeyReleased : kKeyPressed;
     std::string error;
-    const bool sent = bus_->Call(kPortalPath, kRemoteDesktop, "NotifyKeyboardKeysym",
-                                 {ObjectPath{session_}, PortalDict{},
-                                  static_cast<int32_t>(keymap_.Keysym(vk)), state},
-                                 error);
+    const bool sent = bus_->Call(
+        kPortalPath, kRemoteDesktop, "NotifyKeyboardKeysym",
+        {ObjectPath{session_}, PortalDict{}, static_cast<int32_t>(keymap_.Keysym(vk)), state},
+        error);
     closed_ = !sent || bus_->Closed(session_);
   }
   uint32_t MapVirtualKey(uint32_t vk) override {
@@ -65,51 +65,49 @@ class PortalKeyboardApi final : public KeyboardApi {
   bool closed_ = false;
 };
 
+SystemKeyboard Failed(int code, const std::string& detail = {}) {
+  return {nullptr, ErrorMessage(code) + detail, code};
+}
+
 // Why a request did not give what the keyboard needs, for the status log.
-std::string RequestFailure(const PortalResponse& response, const char* step) {
+SystemKeyboard RequestFailure(const PortalResponse& response, const char* step) {
   switch (response.outcome) {
     case PortalResponse::Outcome::kRefused:
-      return ErrorMessage(err::kKeyboardPortalRefused);
+      return Failed(err::kKeyboardPortalRefused);
     case PortalResponse::Outcome::kNoAnswer:
-      return ErrorMessage(err::kKeyboardPortalNoAnswer);
+      return Failed(err::kKeyboardPortalNoAnswer);
     case PortalResponse::Outcome::kEnded:
-      return ErrorMessage(err::kKeyboardPortalFailed) + " (" + step + ")";
+      return Failed(err::kKeyboardPortalFailed, std::string(" (") + step + ")");
     case PortalResponse::Outcome::kFailed:
-      return ErrorMessage(err::kKeyboardPortalFailed) + " (" + step + ": " + response.error + ")";
     case PortalResponse::Outcome::kDone:
       break;
   }
-  return {};
+  return Failed(err::kKeyboardPortalFailed, std::string(" (") + step + ": " + response.error + ")");
 }
-
-PortalKeyboard Failed(std::string error) { return {{nullptr, std::move(error)}, false}; }
 
 }  // namespace
 
-PortalKeyboardOptions DefaultPortalKeyboardOptions() {
-  return {RestoreTokenPath(), kApprovalWait};
-}
+PortalKeyboardOptions DefaultPortalKeyboardOptions() { return {RestoreTokenPath(), kApprovalWait}; }
 
-PortalKeyboard OpenPortalKeyboard(const PortalKeyboardOptions& options) {
+SystemKeyboard OpenPortalKeyboard(const PortalKeyboardOptions& options) {
   std::string why;
   std::unique_ptr<PortalBus> bus = PortalBus::Connect(why);
   const std::optional<PortalDict> properties =
       bus ? bus->Properties(kRemoteDesktop, why) : std::nullopt;
-  if (!properties) return {{nullptr, ErrorMessage(err::kKeyboardNoPortal)}, true};
+  if (!properties) return Failed(err::kKeyboardNoPortal);
   if ((DictNumber(*properties, "AvailableDeviceTypes").value_or(0) & kDeviceKeyboard) == 0) {
-    return Failed(ErrorMessage(err::kKeyboardPortalNoKeyboard));
+    return Failed(err::kKeyboardPortalNoKeyboard);
   }
   const bool tokens = DictNumber(*properties, "version").value_or(1) >= kFirstVersionWithTokens;
 
   PortalResponse created = bus->Request(
-      "CreateSession", {PortalDict{{"session_handle_token", std::string("quorvane")}}},
-      kSetupWait);
+      "CreateSession", {PortalDict{{"session_handle_token", std::string("quorvane")}}}, kSetupWait);
   const std::optional<std::string> session = DictString(created.results, "session_handle");
   if (created.outcome == PortalResponse::Outcome::kDone && !session) {
     created.outcome = PortalResponse::Outcome::kEnded;
   }
   if (created.outcome != PortalResponse::Outcome::kDone) {
-    return Failed(RequestFailure(created, "CreateSession"));
+    return RequestFailure(created, "CreateSession");
   }
   bus->WatchSession(*session);
   // From here on the session is ours: it is closed on every way out, the good one included
@@ -127,20 +125,20 @@ PortalKeyboard OpenPortalKeyboard(const PortalKeyboardOptions& options) {
   const PortalResponse selected =
       sessionBus.Request("SelectDevices", {ObjectPath{*session}, devices}, kSetupWait);
   if (selected.outcome != PortalResponse::Outcome::kDone) {
-    return Failed(RequestFailure(selected, "SelectDevices"));
+    return RequestFailure(selected, "SelectDevices");
   }
   const PortalResponse started = sessionBus.Request(
       "Start", {ObjectPath{*session}, std::string(), PortalDict{}}, options.approvalWait);
   if (started.outcome != PortalResponse::Outcome::kDone) {
-    return Failed(RequestFailure(started, "Start"));
+    return RequestFailure(started, "Start");
   }
   if ((DictNumber(started.results, "devices").value_or(0) & kDeviceKeyboard) == 0) {
-    return Failed(ErrorMessage(err::kKeyboardPortalNoKeyboard));
+    return Failed(err::kKeyboardPortalNoKeyboard);
   }
   if (const auto token = DictString(started.results, "restore_token")) {
     SaveRestoreToken(options.tokenPath, *token);
   }
-  return {{std::move(keyboard), {}}, false};
+  return {std::move(keyboard), {}};
 }
 
 }  // namespace qv

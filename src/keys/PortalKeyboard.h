@@ -2,17 +2,16 @@
 // The keyboard on a Wayland desktop without virtual keyboards (GNOME, KDE): keys go through
 // the XDG desktop portal's RemoteDesktop interface, which asks the user once to allow it.
 //
-//   PortalKeyboardOptions         where the restore token is kept (empty: nowhere, so every
-//                                 start asks again) and how long a start waits for the user's
-//                                 answer
+//   PortalKeyboardOptions           where the restore token is kept (empty: nowhere, so every
+//                                   start asks again) and how long a start waits for the
+//                                   user's answer
 //   DefaultPortalKeyboardOptions()  the user's token file, two minutes for the answer
-//   OpenPortalKeyboard(options)   checks that the portal offers a keyboard, opens a session
-//                                 for it (asking to keep the approval, and giving back the
-//                                 token of the last one), starts it and keeps the next token;
-//                                 `api` null and `error` set when the portal is not there,
-//                                 the user said no, nobody answered in time, or the portal
-//                                 failed. `portalMissing` tells the first case apart, where
-//                                 the desktop's other reason is the one to show
+//   OpenPortalKeyboard(options)     checks that the portal offers a keyboard, opens a session
+//                                   for it (asking to keep the approval, and handing back the
+//                                   token of the last one), starts it and keeps the next
+//                                   token; `api` null and `error` set when the portal is not
+//                                   there (code kKeyboardNoPortal), the user said no, nobody
+//                                   answered in time, or the portal failed
 //
 // Keys are sent as keysyms, so the compositor types each character with the user's layout,
 // or finds a key for it when the layout has none. A session the user ends from the desktop
@@ -31,12 +30,6 @@ struct PortalKeyboardOptions {
 };
 
 PortalKeyboardOptions DefaultPortalKeyboardOptions();
-
-struct PortalKeyboard {
-  SystemKeyboard keyboard;
-  bool portalMissing = false;
-};
-
-PortalKeyboard OpenPortalKeyboard(const PortalKeyboardOptions& options);
+SystemKeyboard OpenPortalKeyboard(const PortalKeyboardOptions& options);
 
 }  // namespace qv

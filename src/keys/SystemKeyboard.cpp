@@ -17,17 +17,18 @@ std::string_view Env(const char* name) {
 }
 
 // The compositor's virtual keyboard where it offers one (sway and the other wlroots
-// compositors); else the desktop portal (GNOME, KDE). When neither is there, the reason
-// names both, unless the compositor could not be reached at all: that is the fault to fix.
+// compositors); else the desktop portal (GNOME, KDE). When the portal is not there either,
+// the reason names both, unless the compositor could not be reached at all: then that is the
+// fault to fix, and its reason is the one shown.
 SystemKeyboard OpenWaylandDesktopKeyboard() {
   SystemKeyboard virtualKeyboard = OpenWaylandKeyboard();
   if (virtualKeyboard.api) return virtualKeyboard;
-  PortalKeyboard portal = OpenPortalKeyboard(DefaultPortalKeyboardOptions());
-  if (!portal.portalMissing) return std::move(portal.keyboard);
-  if (virtualKeyboard.error.starts_with(ErrorMessage(err::kKeyboardNoVirtualKeyboard))) {
-    return std::move(portal.keyboard);
+  SystemKeyboard portal = OpenPortalKeyboard(DefaultPortalKeyboardOptions());
+  const bool portalMissing = portal.code == err::kKeyboardNoPortal;
+  if (portalMissing && virtualKeyboard.code != err::kKeyboardNoVirtualKeyboard) {
+    return virtualKeyboard;
   }
-  return virtualKeyboard;
+  return portal;
 }
 
 }  // namespace

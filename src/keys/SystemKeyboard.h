@@ -19,6 +19,7 @@ namespace qv {
 struct SystemKeyboard {
   std::unique_ptr<KeyboardApi> api;
   std::string error;
+  int code = 0;  // the error's code (err::kKeyboard...), 0 with a keyboard
 };
 
 SystemKeyboard OpenSystemKeyboard();

@@ -50,7 +50,7 @@ const PortalDict& OptionsOf(const test::PortalCall& call) {
 }
 
 mode_t ModeOf(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   stat(path.c_str(), &info);
   return info.st_mode & 07777;
 }
@@ -76,9 +76,9 @@ TEST_F(PortalKeyboardTest, FirstStartOpensAKeyboardSessionAndKeepsTheApproval) {
   test::StandInPortal portal({});
   ASSERT_TRUE(portal.Ready());
   {
-    PortalKeyboard opened = OpenPortalKeyboard(Options());
-    ASSERT_NE(opened.keyboard.api, nullptr) << opened.keyboard.error;
-    EXPECT_EQ(opened.keyboard.api->Name(), kPortalName);
+    const SystemKeyboard opened = OpenPortalKeyboard(Options());
+    ASSERT_NE(opened.api, nullptr) << opened.error;
+    EXPECT_EQ(opened.api->Name(), kPortalName);
   }
   const auto calls = portal.Calls();
   // The session is closed when the keyboard goes.
@@ -105,7 +105,7 @@ TEST_F(PortalKeyboardTest, NextStartHandsBackTheKeptToken) {
   ASSERT_TRUE(portal.Ready());
   for (const char* handedBack : {"", "token-1", "token-2"}) {
     const size_t before = portal.Calls().size();
-    ASSERT_NE(OpenPortalKeyboard(Options()).keyboard.api, nullptr);
+    ASSERT_NE(OpenPortalKeyboard(Options()).api, nullptr);
     const auto all = portal.Calls();
     const std::vector<test::PortalCall> calls(all.begin() + static_cast<long>(before), all.end());
     const PortalDict& devices = OptionsOf(CallOf(calls, "SelectDevices"));
@@ -118,7 +118,7 @@ TEST_F(PortalKeyboardTest, NextStartHandsBackTheKeptToken) {
 TEST_F(PortalKeyboardTest, OlderPortalIsNotAskedToKeepTheApproval) {
   test::StandInPortal portal({.version = 1});
   ASSERT_TRUE(portal.Ready());
-  ASSERT_NE(OpenPortalKeyboard(Options()).keyboard.api, nullptr);
+  ASSERT_NE(OpenPortalKeyboard(Options()).api, nullptr);
   const auto calls = portal.Calls();
   const PortalDict& devices = OptionsOf(CallOf(calls, "SelectDevices"));
   EXPECT_FALSE(DictNumber(devices, "persist_mode"));
@@ -130,15 +130,23 @@ TEST_F(PortalKeyboardTest, OlderPortalIsNotAskedToKeepTheApproval) {
 TEST_F(PortalKeyboardTest, TypesEachCharacterAsItsKeysymPressedThenReleased) {
   test::StandInPortal portal({});
   ASSERT_TRUE(portal.Ready());
-  PortalKeyboard opened = OpenPortalKeyboard(Options());
-  ASSERT_NE(opened.keyboard.api, nullptr) << opened.keyboard.error;
-  KeyboardApi& api = *opened.keyboard.api;
+  const SystemKeyboard opened = OpenPortalKeyboard(Options());
+  ASSERT_NE(opened.api, nullptr) << opened.error;
+  KeyboardApi& api = *opened.api;
 
   ASSERT_TRUE(TypeText(api, "Ab\x80\x01\r"));
-  EXPECT_EQ(portal.Keysyms(), (Keys{{'A', true},     {'A', false},    {'b', true},
-                                    {'b', false},    {0x20ac, true},  {0x20ac, false},
-                                    {0xffe3, true},  {'a', true},     {'a', false},
-                                    {0xffe3, false}, {0xff0d, true},  {0xff0d, false}}));
+  EXPECT_EQ(portal.Keysyms(), (Keys{{'A', true},
+                                    {'A', false},
+                                    {'b', true},
+                                    {'b', false},
+                                    {0x20ac, true},
+                                    {0x20ac, false},
+                                    {0xffe3, true},
+                                    {'a', true},
+                                    {'a', false},
+                                    {0xffe3, false},
+                                    {0xff0d, true},
+                                    {0xff0d, false}}));
 
   const std::string offLayout = test::OffLayoutText(300);
   ASSERT_TRUE(TypeText(api, offLayout));
@@ -167,10 +175,10 @@ TEST_F(PortalKeyboardTest, EveryRefusalSaysWhyAndLeavesNoSessionOpen) {
     SCOPED_TRACE(c.name);
     test::StandInPortal portal(c.script);
     ASSERT_TRUE(portal.Ready());
-    const PortalKeyboard opened = OpenPortalKeyboard(Options(200ms));
-    EXPECT_EQ(opened.keyboard.api, nullptr);
-    EXPECT_EQ(opened.keyboard.error, ErrorMessage(c.code));
-    EXPECT_FALSE(opened.portalMissing);
+    const SystemKeyboard opened = OpenPortalKeyboard(Options(200ms));
+    EXPECT_EQ(opened.api, nullptr);
+    EXPECT_EQ(opened.error, ErrorMessage(c.code));
+    EXPECT_EQ(opened.code, c.code);
     const auto methods = Methods(portal.Calls());
     const bool sessionMade =
         std::find(methods.begin(), methods.end(), "CreateSession") != methods.end();
@@ -180,10 +188,10 @@ TEST_F(PortalKeyboardTest, EveryRefusalSaysWhyAndLeavesNoSessionOpen) {
 }
 
 TEST_F(PortalKeyboardTest, NoPortalOnTheBusIsToldApart) {
-  const PortalKeyboard opened = OpenPortalKeyboard(Options());
-  EXPECT_EQ(opened.keyboard.api, nullptr);
-  EXPECT_TRUE(opened.portalMissing);
-  EXPECT_EQ(opened.keyboard.error, ErrorMessage(err::kKeyboardNoPortal));
+  const SystemKeyboard opened = OpenPortalKeyboard(Options());
+  EXPECT_EQ(opened.api, nullptr);
+  EXPECT_EQ(opened.code, err::kKeyboardNoPortal);
+  EXPECT_EQ(opened.error, ErrorMessage(err::kKeyboardNoPortal));
 }
 
 AppSettings KeyboardMode() {
@@ -196,7 +204,7 @@ AppSettings KeyboardMode() {
 TEST_F(PortalKeyboardTest, RefusedRecordsAreLoggedNotTyped) {
   test::StandInPortal portal({.startAnswer = 1});
   ASSERT_TRUE(portal.Ready());
-  SystemKeyboard keyboard = std::move(OpenPortalKeyboard(Options()).keyboard);
+  SystemKeyboard keyboard = OpenPortalKeyboard(Options());
   const AppSettings settings = KeyboardMode();
   test::RecordingUi ui;
   RecordDelivery delivery(settings, ui, keyboard.api.get(), keyboard.error);
@@ -212,7 +220,7 @@ TEST_F(PortalKeyboardTest, RefusedRecordsAreLoggedNotTyped) {
 TEST_F(PortalKeyboardTest, SessionEndedFromTheDesktopStopsTypingVisibly) {
   test::StandInPortal portal({});
   ASSERT_TRUE(portal.Ready());
-  SystemKeyboard keyboard = std::move(OpenPortalKeyboard(Options()).keyboard);
+  SystemKeyboard keyboard = OpenPortalKeyboard(Options());
   ASSERT_NE(keyboard.api, nullptr) << keyboard.error;
   const AppSettings settings = KeyboardMode();
   test::RecordingUi ui;
@@ -222,9 +230,9 @@ TEST_F(PortalKeyboardTest, SessionEndedFromTheDesktopStopsTypingVisibly) {
   portal.CloseSessionFromDesktop();
   delivery.DeliverData("B2");
   delivery.DeliverData("C3");
-  EXPECT_EQ(ui.status, (std::vector<std::string>{
-                           std::string(" Digitazione tramite ") + kPortalName,
-                           " " + ErrorMessage(err::kKeyboardPortalClosed), kNotTyped, kNotTyped}));
+  EXPECT_EQ(ui.status, (std::vector<std::string>{std::string(" Digitazione tramite ") + kPortalName,
+                                                 " " + ErrorMessage(err::kKeyboardPortalClosed),
+                                                 kNotTyped, kNotTyped}));
   EXPECT_EQ(portal.Keysyms().size(), 4u);
 }
 

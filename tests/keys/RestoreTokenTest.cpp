@@ -20,7 +20,8 @@ TEST(RestoreToken, IsKeptForTheUserAloneWhateverTheUmask) {
   const bool saved = SaveRestoreToken(path, "abc-123");
   umask(old);
   ASSERT_TRUE(saved);
-  struct stat file{}, folder{};
+  struct stat file {
+  }, folder{};
   ASSERT_EQ(stat(path.c_str(), &file), 0);
   ASSERT_EQ(stat(dir.File("state/quorvane").c_str(), &folder), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);

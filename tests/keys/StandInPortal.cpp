@@ -64,9 +64,9 @@ void ReplyError(DBusConnection* connection, DBusMessage* call, const char* name)
 std::unique_ptr<PrivateSessionBus> PrivateSessionBus::Start(std::string& reason) {
   std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus);
   bus->dir_.Write("bus.conf", Replaced(kBusConfig, "@DIR@", bus->dir_.Path().string()));
-  bus->daemon_ = std::make_unique<ToolProcess>(std::vector<std::string>{
-      "dbus-daemon", "--nofork", "--print-address=1",
-      "--config-file=" + bus->dir_.File("bus.conf")});
+  bus->daemon_ = std::make_unique<ToolProcess>(
+      std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address=1",
+                               "--config-file=" + bus->dir_.File("bus.conf")});
   const std::optional<std::string> address = bus->daemon_->ReadLine(5s);
   if (!address || address->empty()) {
     bus->daemon_->Signal(SIGTERM);
@@ -148,9 +148,9 @@ void StandInPortal::Answer(DBusMessage* call) {
   const std::lock_guard lock(mutex_);
   calls_.push_back({method, args});
   if (method == "GetAll") {
-    ReplyWith(connection_, call,
-              {PortalDict{{"AvailableDeviceTypes", script_.deviceTypes},
-                          {"version", script_.version}}});
+    ReplyWith(
+        connection_, call,
+        {PortalDict{{"AvailableDeviceTypes", script_.deviceTypes}, {"version", script_.version}}});
   } else if (method == "CreateSession") {
     session_ = std::string(kPortalPath) + "/session/" + SenderPart(call) + "/" +
                OptionString(args, "session_handle_token");

@@ -55,10 +55,10 @@ class PrivateSessionBus {
 
 struct PortalScript {
   uint32_t version = 2;
-  uint32_t deviceTypes = 7;         // keyboard, pointer, touchscreen
-  uint32_t startAnswer = 0;         // 0 approved, 1 refused by the user
-  bool answerStart = true;          // false: the user never answers
-  uint32_t grantedDevices = 1;      // what an approved start grants
+  uint32_t deviceTypes = 7;     // keyboard, pointer, touchscreen
+  uint32_t startAnswer = 0;     // 0 approved, 1 refused by the user
+  bool answerStart = true;      // false: the user never answers
+  uint32_t grantedDevices = 1;  // what an approved start grants
 };
 
 struct PortalCall {
@@ -92,7 +92,7 @@ class StandInPortal {
   mutable std::mutex mutex_;
   std::vector<PortalCall> calls_;
   std::vector<std::pair<uint32_t, bool>> keys_;
-  std::string session_;       // the open session's path, empty when none
+  std::string session_;  // the open session's path, empty when none
   int tokensGiven_ = 0;
 };
 
