@@ -28,12 +28,13 @@ qv_configure() {
 
 # What building and running Quorvane needs (qt6-translations-l10n: Qt's own buttons in Italian).
 QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev libgl-dev
-                   libx11-dev libxtst-dev libudev-dev libwayland-dev qt6-translations-l10n)
+                   libx11-dev libxtst-dev libudev-dev libwayland-dev libdbus-1-dev
+                   qt6-translations-l10n)
 # What the tests need on top: the test framework, the real peers, an X server, the fuzzing
-# compiler.
+# compiler, a session bus for the stand-in desktop portal.
 QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ckermit xvfb xauth
                   x11-xkb-utils xkb-data clang libclang-rt-14-dev libxkbcommon-dev sway wev
-                  locales)
+                  locales dbus-daemon)
 # What the benchmarks need on top of the tests' packages.
 QV_BENCH_PACKAGES=(libbenchmark-dev)
 # What the Windows build and its runs under Wine need (scripts/windows-test.sh): the MinGW-w64

@@ -61,6 +61,22 @@ constexpr std::array kTable{
              "(zwp_virtual_keyboard_v1)"},
     CodeText{err::kKeyboardCharUntypable,
              "Carattere non digitato: nessun tasto libero per produrlo sul display X11"},
+    CodeText{err::kKeyboardNoPortal,
+             "Tastiera non disponibile: questo desktop Wayland non offre n\xE9 tastiere virtuali "
+             "(zwp_virtual_keyboard_v1) n\xE9 il portale RemoteDesktop"},
+    CodeText{err::kKeyboardPortalRefused,
+             "Tastiera non disponibile: l'uso della tastiera tramite il portale RemoteDesktop "
+             "non \xE8 stato consentito"},
+    CodeText{err::kKeyboardPortalNoAnswer,
+             "Tastiera non disponibile: nessuna risposta alla richiesta del portale "
+             "RemoteDesktop"},
+    CodeText{err::kKeyboardPortalNoKeyboard,
+             "Tastiera non disponibile: il portale RemoteDesktop non concede la tastiera"},
+    CodeText{err::kKeyboardPortalFailed,
+             "Tastiera non disponibile: il portale RemoteDesktop non ha aperto la sessione"},
+    CodeText{err::kKeyboardPortalClosed,
+             "Tastiera non pi\xF9 disponibile: la sessione del portale RemoteDesktop \xE8 stata "
+             "chiusa"},
     // Protocol status texts. Codes of this range without an entry have an empty text.
     CodeText{status::kOk, "OK"},
     CodeText{status::kHandshake, "Protocol handshaking in progress"},

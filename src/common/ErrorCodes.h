@@ -55,6 +55,14 @@ inline constexpr int kKeyboardWaylandUnavailable = -7006;
 inline constexpr int kKeyboardNoVirtualKeyboard = -7007;
 // A character that no key of the layout types, on a desktop with no other way to type it.
 inline constexpr int kKeyboardCharUntypable = -7008;
+// The desktop portal's keyboard (GNOME, KDE): missing, refused, unanswered, failed, or ended
+// by the user after it started.
+inline constexpr int kKeyboardNoPortal = -7009;
+inline constexpr int kKeyboardPortalRefused = -7010;
+inline constexpr int kKeyboardPortalNoAnswer = -7011;
+inline constexpr int kKeyboardPortalNoKeyboard = -7012;
+inline constexpr int kKeyboardPortalFailed = -7013;
+inline constexpr int kKeyboardPortalClosed = -7014;
 
 // OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
 inline constexpr int kOsErrorBase = 10000;

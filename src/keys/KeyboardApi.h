@@ -13,11 +13,13 @@
 //
 //   Name()                      what the keys go through, for the status log ("X11 (XTest)");
 //                               empty where there is nothing to tell (tests)
+//   Failure()                   why typing stopped after a good start (the desktop ended the
+//                               keyboard's session), for the status log; empty while it works
 //
-// Backends: X11 (XTest) and Wayland (virtual keyboard) on Linux, Win32 on Windows, and a
-// recording one for tests.
-// Thread: UI thread only.
+// Backends: X11 (XTest), Wayland (virtual keyboard) and the desktop portal on Linux, Win32 on
+// Windows, and a recording one for tests. Thread: UI thread only.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -45,6 +47,7 @@ class KeyboardApi {
   virtual int16_t VkKeyScan(char c) = 0;
   virtual std::string_view Name() const { return {}; }
   virtual bool TypesByCode() const { return true; }
+  virtual std::string Failure() const { return {}; }
 };
 
 }  // namespace qv

@@ -8,6 +8,8 @@
 //   Handle(vk)               true when `vk` is one of its keys
 //   KeyFor(byte)             VkKeyScan's answer for the byte: the key in the low byte, 2 (Ctrl)
 //                            in the high byte for control codes; -1 when no key types it
+//   Keysym(vk)               the keysym of that key (0 for none); the portal keyboard sends
+//                            these instead of uploading the keymap
 //   EvdevCode(vk)            the key number sent to the compositor (the XKB keycode minus 8)
 //   ModifierMask(vk)         the modifier bit that key sets while held (Shift, Control, Mod1
 //                            in XKB's fixed order), 0 for the others
@@ -28,6 +30,7 @@ class VirtualKeymap {
 
   bool Handle(uint8_t vk) const { return keysyms_[vk] != 0; }
   int16_t KeyFor(uint8_t byte) const { return answers_[byte]; }
+  uint32_t Keysym(uint8_t vk) const { return keysyms_[vk]; }
   static uint32_t EvdevCode(uint8_t vk) { return vk; }
   static uint32_t ModifierMask(uint8_t vk);
   std::string Text() const;

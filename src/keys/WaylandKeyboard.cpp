@@ -129,17 +129,19 @@ class WaylandKeyboard final : public KeyboardApi {
   uint32_t held_ = 0;  // modifier bits of the modifier keys held down
 };
 
-std::string Unavailable(int code, const char* name) {
-  return ErrorMessage(code) + " (" + name + ")";
+SystemKeyboard Unavailable(int code, const char* name) {
+  return {nullptr, ErrorMessage(code) + " (" + name + ")", code};
 }
 
 }  // namespace
 
 SystemKeyboard OpenWaylandKeyboard() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  if (name == nullptr || *name == '\0') return {nullptr, ErrorMessage(err::kKeyboardNoWayland)};
+  if (name == nullptr || *name == '\0') {
+    return {nullptr, ErrorMessage(err::kKeyboardNoWayland), err::kKeyboardNoWayland};
+  }
   wl_display* display = wl_display_connect(nullptr);
-  if (!display) return {nullptr, Unavailable(err::kKeyboardWaylandUnavailable, name)};
+  if (!display) return Unavailable(err::kKeyboardWaylandUnavailable, name);
   Globals globals;
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, &globals);
@@ -149,13 +151,13 @@ SystemKeyboard OpenWaylandKeyboard() {
     if (globals.seat) wl_seat_destroy(globals.seat);
     if (globals.manager) zwp_virtual_keyboard_manager_v1_destroy(globals.manager);
     wl_display_disconnect(display);
-    return {nullptr, Unavailable(err::kKeyboardNoVirtualKeyboard, name)};
+    return Unavailable(err::kKeyboardNoVirtualKeyboard, name);
   }
   auto keyboard = std::make_unique<WaylandKeyboard>(
       display, globals,
       zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat));
   if (!keyboard->UploadKeymap()) {
-    return {nullptr, Unavailable(err::kKeyboardNoVirtualKeyboard, name)};
+    return Unavailable(err::kKeyboardNoVirtualKeyboard, name);
   }
   std::this_thread::sleep_for(kFirstKeyPause);
   return {std::move(keyboard), {}};

@@ -342,31 +342,31 @@ Display* ConnectWithRetries(const char* name) {
   }
 }
 
-std::string Unavailable(int code, const std::string& detail = {}) {
+SystemKeyboard Unavailable(int code, const std::string& detail = {}) {
   std::string text = ErrorMessage(code);
   if (!detail.empty()) text += " " + detail;
-  return text;
+  return {nullptr, std::move(text), code};
 }
 
 }  // namespace
 
 SystemKeyboard OpenX11Keyboard() {
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return {nullptr, Unavailable(err::kKeyboardNoDisplay)};
+  if (name == nullptr || *name == '\0') return Unavailable(err::kKeyboardNoDisplay);
   DisplayPtr display(ConnectWithRetries(name));
-  if (!display) return {nullptr, Unavailable(err::kKeyboardDisplayUnavailable, name)};
+  if (!display) return Unavailable(err::kKeyboardDisplayUnavailable, name);
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) {
-    return {nullptr, Unavailable(err::kKeyboardNoXTest, name)};
+    return Unavailable(err::kKeyboardNoXTest, name);
   }
   int opcode = 0, xkbEvent = 0, xkbError = 0;
   major = XkbMajorVersion;
   minor = XkbMinorVersion;
   if (!XkbQueryExtension(display.get(), &opcode, &xkbEvent, &xkbError, &major, &minor)) {
-    return {nullptr, Unavailable(err::kKeyboardNoXkb, name)};
+    return Unavailable(err::kKeyboardNoXkb, name);
   }
   auto keyboard = std::make_unique<X11Keyboard>(std::move(display), xkbEvent);
-  if (!keyboard->Start()) return {nullptr, Unavailable(err::kKeyboardNoXkb, name)};
+  if (!keyboard->Start()) return Unavailable(err::kKeyboardNoXkb, name);
   return {std::move(keyboard), {}};
 }
 

@@ -145,7 +145,7 @@ void RecordDelivery::TypeRecord(std::string_view record) {
     if (every != 0 && i % static_cast<size_t>(every < 0 ? -every : every) == 0) {
       Pause(kEveryXPauseMs);
     }
-    TypeChar(c);
+    if (!TypeChar(c)) return;
     Pause(settings_.Intercar);
   }
 }
@@ -153,13 +153,13 @@ void RecordDelivery::TypeRecord(std::string_view record) {
 void RecordDelivery::TypeReaderString(std::string_view text) {
   if (!KeyboardReady()) return;
   for (char c : text) {
-    TypeChar(c);
+    if (!TypeChar(c)) return;
     Pause(settings_.Intercar);
   }
 }
 
 bool RecordDelivery::KeyboardReady() {
-  if (keyboard_ != nullptr) {
+  if (keyboard_ != nullptr && !KeyboardLost()) {
     // Once: which desktop interface the keys go through (X11 or Wayland differ in what
     // windows they reach).
     if (!keyboardReported_ && !keyboard_->Name().empty()) {
@@ -168,7 +168,7 @@ bool RecordDelivery::KeyboardReady() {
     keyboardReported_ = true;
     return true;
   }
-  if (!keyboardReported_) {
+  if (keyboard_ == nullptr && !keyboardReported_) {
     ui_.LogStatus(" " + keyboardError_);
     keyboardReported_ = true;
   }
@@ -176,11 +176,29 @@ bool RecordDelivery::KeyboardReady() {
   return false;
 }
 
-void RecordDelivery::TypeChar(char c) {
-  if (TypeText(*keyboard_, std::string_view(&c, 1))) return;
+// A keyboard the desktop took away after a good start (the user ended its session): said
+// once, and from then on every record is "not typed", as without a keyboard.
+bool RecordDelivery::KeyboardLost() {
+  const std::string failure = keyboard_->Failure();
+  if (failure.empty()) return false;
+  if (!failureReported_) {
+    ui_.LogStatus(" " + failure);
+    failureReported_ = true;
+  }
+  return true;
+}
+
+bool RecordDelivery::TypeChar(char c) {
+  const bool typed = TypeText(*keyboard_, std::string_view(&c, 1));
+  if (KeyboardLost()) {
+    ui_.LogStatus(kNotTyped);
+    return false;
+  }
+  if (typed) return true;
   char code[16];
   std::snprintf(code, sizeof code, " (0x%02X)", static_cast<unsigned char>(c));
   ui_.LogStatus(" " + ErrorMessage(err::kKeyboardCharUntypable) + code);
+  return true;
 }
 
 void RecordDelivery::Pause(int milliseconds) {

@@ -24,7 +24,8 @@
 // Pauses go through UiServices::Sleep; a negative pause from a hand-edited INI counts as 0.
 // Without a keyboard (null KeyboardApi) nothing is typed: the reason is logged once, and each
 // record that could not be typed gets a status line of its own, so none vanishes unseen; so
-// does each character the keyboard cannot type.
+// does each character the keyboard cannot type. A keyboard that stops working (the desktop
+// ended it) is then treated the same way: its reason once, and a line per record.
 //
 // Thread: UI thread only (the pauses block it, as the product intends).
 #include <optional>
@@ -59,7 +60,8 @@ class RecordDelivery {
 
  private:
   bool KeyboardReady();
-  void TypeChar(char c);
+  bool KeyboardLost();
+  bool TypeChar(char c);  // false once the keyboard is lost: the rest of the text is dropped
   void Pause(int milliseconds);
 
   const AppSettings& settings_;
@@ -67,6 +69,7 @@ class RecordDelivery {
   KeyboardApi* keyboard_;
   std::string keyboardError_;
   bool keyboardReported_ = false;  // the keyboard (or why there is none) is in the status log
+  bool failureReported_ = false;   // why the keyboard stopped working is in the status log
 };
 
 }  // namespace qv

@@ -3,34 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
+
+#include "ScopedVariable.h"
 
 namespace qv {
 namespace {
 
-// Sets an environment variable (or removes it) for one test and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
-
- private:
-  void Set(const char* value) {
-    if (value != nullptr) {
-      setenv(name_, value, 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedVariable;
 
 TEST(OpenSystemKeyboard, ReportsWhyThereIsNoKeyboard) {
   const struct {
@@ -72,8 +52,10 @@ TEST(OpenSystemKeyboard, WaylandSessionUsesTheCompositorOrSaysWhy) {
       {nullptr, "qv-no-such-compositor", ":4711",
        "Tastiera non disponibile: impossibile aprire il display X11 :4711"},
   };
-  // A runtime folder where no compositor listens, whatever the machine's own.
+  // A runtime folder where no compositor listens, and a session bus where no desktop portal
+  // does, whatever the machine's own.
   const ScopedVariable runtime("XDG_RUNTIME_DIR", "/nonexistent-qv-runtime");
+  const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-qv-runtime/bus");
   for (const auto& c : cases) {
     const ScopedVariable session("XDG_SESSION_TYPE", c.session);
     const ScopedVariable wayland("WAYLAND_DISPLAY", c.wayland);

@@ -1,0 +1,84 @@
+// The whole program typing on a Wayland desktop: the real quorvane, started in a Wayland
+// session under a headless sway of the test's own, types what the terminal sends into wev's
+// window through the compositor's virtual keyboard. Skipped, saying why, only where sway
+// cannot start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AppRun.h"
+#include "HeadlessSway.h"
+#include "ScopedVariable.h"
+#include "common/Cp1252.h"
+#include "keys/WaylandKeyboard.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qv::test::AppConfig;
+using qv::test::AppRun;
+
+TEST(WaylandKeyboardE2e, TypedTextArrivesInTheFocusedWaylandWindow) {
+  std::string reason;
+  const auto sway = qv::test::HeadlessSway::Start(reason);
+  if (!sway) GTEST_SKIP() << reason;
+  // The program gets a runtime folder of its own, so it is led to sway's socket by its full
+  // path; the session type says Wayland, so XTest is not even tried.
+  const std::string socket =
+      std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + std::getenv("WAYLAND_DISPLAY");
+  const qv::test::ScopedVariable wayland("WAYLAND_DISPLAY", socket.c_str());
+  const qv::test::ScopedVariable session("XDG_SESSION_TYPE", "wayland");
+  // Held for the test's life, before wev's window appears: with sway 1.7 a window that
+  // appears while no virtual keyboard exists gets no keymap.
+  const qv::SystemKeyboard held = qv::OpenWaylandKeyboard();
+  ASSERT_NE(held.api, nullptr) << held.error;
+  ASSERT_TRUE(sway->StartWev(reason)) << reason;
+
+  const struct {
+    const char* name;
+    const char* mode;
+    std::map<std::string, int> codes;
+    std::vector<std::string> steps;
+    std::string typed;
+  } cases[] = {
+      {"reader strings with preamble, postamble and Enter",
+       "VO61/VU51",
+       {{"Preamble1", '['},
+        {"Preamble3", '<'},
+        {"Postamble1", '>'},
+        {"Postamble2", ']'},
+        {"Postamble3", 13}},
+       {"--reader", "ABC123", "--reader", R"(\xD1\xBF\x80@{})"},
+       "[<ABC123>]\r[<\xD1\xBF\x80@{}>]\r"},
+      {"terminal records typed after substitution, characters off the layouts",
+       "EMULAZIONE TASTIERA",
+       {{"Character1", ';'}, {"Substitute1", ','}},
+       {"--record", R"(art;12\r)", "--record", R"(\x89\x9F\xA7;\xE9\r)", "--bad-checksum",
+        "never typed"},
+       "art,12\r\x89\x9F\xA7,\xE9\r"},
+  };
+  std::string all;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppConfig config;
+    config.mode = c.mode;
+    config.codes = c.codes;
+    AppRun app(config);
+    const auto run = app.Terminal(c.steps);
+    EXPECT_EQ(run.exit, 0) << run.err << run.out;
+    all += c.typed;
+    const std::string expected = qv::Cp1252ToUtf8(all);
+    EXPECT_EQ(sway->Typed(all.size(), 10s), expected);
+    // Nothing more may follow, such as the rejected record.
+    EXPECT_EQ(sway->Typed(all.size() + 1, 500ms), expected);
+    app.Stop();
+    EXPECT_NE(app.StatusLog().find(" Digitazione tramite Wayland (zwp_virtual_keyboard_v1)"),
+              std::string::npos)
+        << app.StatusLog();
+  }
+}
+
+}  // namespace

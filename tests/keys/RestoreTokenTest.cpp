@@ -1,0 +1,78 @@
+// The portal's restore token on disk: the user's alone, replaced whole, and only a token is
+// ever read back.
+#include "keys/RestoreToken.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "ScopedVariable.h"
+#include "support/TempDir.h"
+
+namespace qv {
+namespace {
+
+TEST(RestoreToken, IsKeptForTheUserAloneWhateverTheUmask) {
+  const test::TempDir dir;
+  const std::string path = dir.File("state/quorvane/portal-restore-token");
+  const mode_t old = umask(0);
+  const bool saved = SaveRestoreToken(path, "abc-123");
+  umask(old);
+  ASSERT_TRUE(saved);
+  struct stat file {
+  }, folder{};
+  ASSERT_EQ(stat(path.c_str(), &file), 0);
+  ASSERT_EQ(stat(dir.File("state/quorvane").c_str(), &folder), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(ReadRestoreToken(path), "abc-123");
+  ASSERT_TRUE(SaveRestoreToken(path, "def-456"));
+  EXPECT_EQ(ReadRestoreToken(path), "def-456");
+  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+}
+
+TEST(RestoreToken, OnlyATokenIsReadBackOrSaved) {
+  const test::TempDir dir;
+  const struct {
+    const char* name;
+    std::string content;
+    std::string token;
+  } cases[] = {
+      {"token and newline", "7f3a-19\n", "7f3a-19"},
+      {"empty", "", ""},
+      {"blank inside", "two words\n", ""},
+      {"control bytes", std::string("ab\0cd", 5), ""},
+      {"too long", std::string(5000, 'x'), ""},
+  };
+  for (const auto& c : cases) {
+    dir.Write("token", c.content);
+    EXPECT_EQ(ReadRestoreToken(dir.File("token")), c.token) << c.name;
+  }
+  EXPECT_EQ(ReadRestoreToken(dir.File("missing")), "");
+  EXPECT_FALSE(SaveRestoreToken(dir.File("t"), "two words"));
+  EXPECT_FALSE(SaveRestoreToken(dir.File("t"), ""));
+  EXPECT_FALSE(SaveRestoreToken("", "abc"));
+}
+
+TEST(RestoreToken, LivesInTheUsersStateFolder) {
+  const struct {
+    const char* state;
+    const char* home;
+    std::string path;
+  } cases[] = {
+      {"/s", "/h", "/s/quorvane/portal-restore-token"},
+      {"/s/", nullptr, "/s/quorvane/portal-restore-token"},
+      {"relative", "/h", "/h/.local/state/quorvane/portal-restore-token"},
+      {nullptr, "/h", "/h/.local/state/quorvane/portal-restore-token"},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    const test::ScopedVariable state("XDG_STATE_HOME", c.state);
+    const test::ScopedVariable home("HOME", c.home);
+    EXPECT_EQ(RestoreTokenPath(), c.path);
+  }
+}
+
+}  // namespace
+}  // namespace qv
