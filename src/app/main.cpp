@@ -19,6 +19,7 @@
 #include "config/AppSettings.h"
 #include "config/ConfigPath.h"
 #include "keys/FileVersion.h"
+#include "keys/OnDemandKeyboard.h"
 #include "keys/SystemKeyboard.h"
 
 namespace {
@@ -75,12 +76,12 @@ int main(int argc, char** argv) {
     }
   });
 
-  const SystemKeyboard keyboard = OpenSystemKeyboard();
+  // Opened by the first typed record: on GNOME and KDE opening asks the user for approval.
+  OnDemandKeyboard keyboard(OpenSystemKeyboard);
   app::MainWindowSetup setup;
   setup.executablePath = ExecutablePath();
   setup.clock = &SteadyClock::Instance();
-  setup.keyboard = keyboard.api.get();
-  setup.keyboardError = keyboard.error;
+  setup.keyboard = &keyboard;
   // The running image, even after an upgrade replaced the file on disk.
   setup.fileVersion = [] { return FileVersionString("/proc/self/exe"); };
   setup.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();

@@ -3,9 +3,9 @@
 // the product was first built on:
 //
 //   KeyEvent(vk, scan, flags)   one key event (keybd_event); flags: kKeyEventExtended,
-//   kKeyEventKeyUp MapVirtualKey(vk)           virtual key -> scan code (MapVirtualKeyA,
-//   MAPVK_VK_TO_VSC) VkKeyScan(c)                layout lookup (VkKeyScanA): virtual key in the low
-//   byte, shift
+//                               kKeyEventKeyUp
+//   MapVirtualKey(vk)           virtual key -> scan code (MapVirtualKeyA, MAPVK_VK_TO_VSC)
+//   VkKeyScan(c)                layout lookup (VkKeyScanA): virtual key in the low byte, shift
 //                               state in the high byte (1 Shift, 2 Ctrl, 4 Alt); -1 when no
 //                               key of the layout produces c
 //   TypesByCode()               whether Alt + the keypad digits of a byte types it, the way
@@ -13,8 +13,9 @@
 //
 //   Name()                      what the keys go through, for the status log ("X11 (XTest)");
 //                               empty where there is nothing to tell (tests)
-//   Failure()                   why typing stopped after a good start (the desktop ended the
-//                               keyboard's session), for the status log; empty while it works
+//   Failure()                   why nothing can be typed (a keyboard opened on demand could
+//                               not be opened, or the desktop ended the keyboard's session),
+//                               for the status log; empty while it works
 //
 // Backends: X11 (XTest), Wayland (virtual keyboard) and the desktop portal on Linux, Win32 on
 // Windows, and a recording one for tests. Thread: UI thread only.

@@ -2,6 +2,8 @@
 
 #include "ProtocolCases.h"
 #include "common/Errors.h"
+#include "keys/OnDemandKeyboard.h"
+#include "keys/RecordingKeyboard.h"
 #include "link/RecordDelivery.h"
 #include "support/TempDir.h"
 
@@ -88,21 +90,51 @@ TEST(RecordDelivery, DecoratesWithPreamblesAndPostambles) {
 }
 
 // Without a keyboard nothing is typed, the reason is given once, and every record that was
-// acknowledged but not typed leaves a line of its own.
+// acknowledged but not typed leaves a line of its own: whether the keyboard was missing at
+// start or could not be opened at the first record.
 TEST(RecordDelivery, WithoutAKeyboardEveryLostRecordIsReported) {
+  const std::string why = "Tastiera non disponibile: DISPLAY non impostato";
+  OnDemandKeyboard unopenable([&why] { return SystemKeyboard{nullptr, why}; });
+  const struct {
+    const char* name;
+    KeyboardApi* keyboard;
+    std::string error;
+  } cases[] = {{"missing at start", nullptr, why}, {"failing to open", &unopenable, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingUi ui;
+    AppSettings settings = DefaultSettings("");
+    settings.Modo = kModeKeyboard;
+    RecordDelivery delivery(settings, ui, c.keyboard, c.error);
+    delivery.DeliverData("A");
+    delivery.DeliverData("B");
+    settings.Modo = kModeReader;
+    delivery.DeliverReaderString("C");
+    const std::string lost = " Record non digitato: tastiera non disponibile";
+    EXPECT_EQ(ui.status, (std::vector<std::string>{" " + why, lost, lost, lost}));
+    EXPECT_EQ(ui.data, std::vector<std::string>{"C"});
+  }
+}
+
+// Opening the keyboard may ask the user (the desktop portal's approval), so it waits for the
+// first record to type: storing records never opens it, typing opens it once.
+TEST(RecordDelivery, TheKeyboardIsOpenedByTheFirstTypedRecordOnly) {
+  TempDir dir;
+  int opens = 0;
+  OnDemandKeyboard keyboard([&opens] {
+    ++opens;
+    return SystemKeyboard{std::make_unique<RecordingKeyboard>(), {}};
+  });
   RecordingUi ui;
-  AppSettings settings = DefaultSettings("");
+  AppSettings settings = DefaultSettings((dir.Path() / "data.txt").string());
+  RecordDelivery delivery(settings, ui, &keyboard, "");
+  EXPECT_EQ(delivery.DeliverData("stored"), std::nullopt);
+  EXPECT_EQ(opens, 0);
   settings.Modo = kModeKeyboard;
-  RecordDelivery delivery(settings, ui, nullptr,
-                          "Tastiera non disponibile: DISPLAY non impostato");
   delivery.DeliverData("A");
   delivery.DeliverData("B");
-  settings.Modo = kModeReader;
-  delivery.DeliverReaderString("C");
-  const std::string lost = " Record non digitato: tastiera non disponibile";
-  EXPECT_EQ(ui.status, (std::vector<std::string>{
-                           " Tastiera non disponibile: DISPLAY non impostato", lost, lost, lost}));
-  EXPECT_EQ(ui.data, std::vector<std::string>{"C"});
+  EXPECT_EQ(opens, 1);
+  EXPECT_TRUE(ui.status.empty()) << ui.status.front();
 }
 
 // An empty data file name stores nothing, so the record must not count as stored.
