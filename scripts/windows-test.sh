@@ -76,6 +76,10 @@ cleanup() {
   local pid
   [ -n "$gkermit_pid" ] && kill "$gkermit_pid" 2>/dev/null
   for pid in "${socat_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The installer test makes the installed folder read-only for a while: never leave it so.
+  if declare -F installer_unlock >/dev/null; then
+    installer_unlock "$WINEPREFIX/drive_c/Program Files/Quorvane"
+  fi
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$run"
   [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
@@ -189,6 +193,13 @@ source tests/windows/program-e2e.sh
 mkdir -p "$run/program"
 if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
      QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" program_e2e; then
+  failed=1
+fi
+
+echo "== windows: the installer under Wine (silent install, start, uninstall)"
+source tests/windows/installer-e2e.sh
+mkdir -p "$run/installer"
+if ! QV_SETUP="$program_build/quorvane-setup.exe" QV_WORK="$run/installer" installer_e2e; then
   failed=1
 fi
 

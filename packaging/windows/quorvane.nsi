@@ -23,7 +23,9 @@ SetCompressor /SOLID lzma
 
 Name "${APP}"
 OutFile "${OUTFILE}"
-RequestExecutionLevel user
+; An administrator is asked to confirm (UAC) and gets the per-machine install; a user without
+; those rights installs for himself, without being asked.
+RequestExecutionLevel highest
 InstallDir "$LOCALAPPDATA\Programs\${APP}"
 VIProductVersion "${VERSION}"
 VIAddVersionKey "ProductName" "${APP}"
@@ -73,11 +75,12 @@ Function .onInit
     StrCpy $PerMachine 1
   ${EndIf}
   ; /D= has already set $INSTDIR when given; otherwise the mode's own folder.
+  ; (Compared before the switch to all users, which changes what $LOCALAPPDATA names.)
   ${If} $PerMachine == 1
-    SetShellVarContext all
     ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${APP}"
       StrCpy $INSTDIR "$PROGRAMFILES64\${APP}"
     ${EndIf}
+    SetShellVarContext all
   ${EndIf}
 FunctionEnd
 

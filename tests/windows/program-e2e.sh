@@ -3,7 +3,8 @@
 # INI beside it, on COM1; the simulated KR418 terminal (qv-termsim, native) on the Linux end of
 # the same pty pair. Records must be answered "o" and stored byte-exact, a bad record answered
 # "k", and after the end of transmission the upload folder must reach gkermit byte-identical,
-# followed by the resume command. Then the session's end must close the program.
+# followed by the resume command. A second start must hand over to the first and end, and the
+# session's end must end the program.
 #
 # Sourced by scripts/windows-test.sh after its checks of the COM mapping; it uses that script's
 # WINEPREFIX and needs, set by the caller:
@@ -58,7 +59,9 @@ program_e2e() {
          '0000000000000000000000000000000000000000000000000000000000000000000000000000' \
          '#&~!' >"$records"
 
-  wine "$app/quorvane.exe" 2>"$log" &
+  # In a subshell of its own: the session's end kills the process (as Windows does once the
+  # program has answered), which is no news to report.
+  (wine "$app/quorvane.exe" 2>"$log"; true) 2>/dev/null &
   local program=$!
   # The status lines come out on standard error (a file here): the port is open once the
   # program says so, and what the terminal sends before that would be flushed by the open.
@@ -75,6 +78,16 @@ program_e2e() {
   fi
 
   local result=0 out
+  # A second start finds the first through the named mutex, calls its window and ends at once,
+  # without touching the port.
+  if timeout 60 wine "$app/quorvane.exe" 2>"$QV_WORK/second.log" &&
+     ! grep -q 'Seriale' "$QV_WORK/second.log"; then
+    echo "program e2e: a second start handed over to the running one and ended"
+  else
+    echo "program e2e: a second start did not end at once, or opened the port" >&2
+    cat "$QV_WORK/second.log" >&2
+    result=1
+  fi
   out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 \
           --download "$download" --records "$records" --bad-checksum "NOT STORED" \
           --record "after the bad one" --eot --compare "$upload" --transfer-timeout 120000 \
@@ -116,9 +129,7 @@ program_e2e() {
     kill "$program" 2>/dev/null || true
     result=1
   else
-    local status=0
-    wait "$program" 2>/dev/null || status=$?
-    echo "program e2e: quorvane.exe ended with the session (exit status $status)"
+    echo "program e2e: quorvane.exe ended with the session"
   fi
   [ "$result" -eq 0 ] || { echo "quorvane.exe status lines:" >&2; cat "$log" >&2; }
   return "$result"
