@@ -49,7 +49,7 @@ cmake -S . -B "$program_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_C
       -DCMAKE_TOOLCHAIN_FILE="$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" \
       -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
       "${launcher[@]}" >/dev/null
-cmake --build "$program_build" -j2 --target qv_windows_setup
+cmake --build "$program_build" -j2 --target qv_windows_setup qv-typing-sink
 # The terminal's side runs natively: the simulator from the Linux build.
 qv_configure default
 cmake --build build -j2 --target qv-termsim
@@ -193,6 +193,12 @@ source tests/windows/program-e2e.sh
 mkdir -p "$run/program"
 if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
      QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" program_e2e; then
+  failed=1
+fi
+echo "== windows: the keyboard modes of quorvane.exe, typing into a Win32 window under Wine"
+if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+     QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" \
+     QV_SINK="$program_build/tests/windows/qv-typing-sink.exe" keyboard_e2e; then
   failed=1
 fi
 

@@ -15,6 +15,72 @@
 #   QV_WORK      an empty folder for this run
 # Returns non-zero on any failure, with the program's status lines printed.
 
+# e2e_write_ini APP MODE DATAFILE UPLOAD [KEY=CODE...]: the INI the program reads beside
+# itself: COM1, 115200 8N1, the mode, and the codes named (every other code unset).
+e2e_write_ini() {
+  local app=$1 mode=$2 data=$3 upload=$4
+  shift 4
+  declare -A codes=()
+  local pair key i
+  for pair in "$@"; do codes[${pair%%=*}]=${pair#*=}; done
+  {
+    printf '[Port Configuration]\r\nPorta=1\r\nBaudRate=115200\r\nParity=0\r\nDataBits=8\r\n'
+    printf 'StopBits=1\r\nControlloFlusso=NESSUNO\r\n'
+    printf '[File Configuration]\r\nNomeFile=%s\r\nNomeCartella=%s\\\r\nOverwrite=0\r\n' \
+           "$(winepath -w "$data")" "$(winepath -w "$upload")"
+    printf '[Modality]\r\nModo=%s\r\n' "$mode"
+    printf '[Delay Emulation]\r\nIntercar=0\r\nRecord=0\r\nOgniXcar=0\r\n'
+    printf '[Terminal Configuration]\r\n'
+    for key in Preamble1 Preamble2 Preamble3 Postamble1 Postamble2 Postamble3; do
+      printf '%s=%s\r\n' "$key" "${codes[$key]:--1}"
+    done
+    printf '[Optional Replacement]\r\n'
+    for i in 1 2 3 4 5; do
+      printf 'Character%s=%s\r\nSubstitute%s=%s\r\n' "$i" "${codes[Character$i]:--1}" \
+             "$i" "${codes[Substitute$i]:--1}"
+    done
+  } >"$app/quorvane.INI"
+}
+
+# e2e_start APP LOG: starts APP/quorvane.exe (pid in e2e_program) and waits until it says its
+# port is open: what the terminal sends before that would be flushed by the open.
+e2e_start() {
+  local app=$1 log=$2
+  # In a subshell of its own: the session's end kills the process (as Windows does once the
+  # program has answered), which is no news to report.
+  (wine "$app/quorvane.exe" 2>"$log"; true) 2>/dev/null &
+  e2e_program=$!
+  for _ in $(seq 1 300); do
+    grep -q 'Seriale Aperta Com1' "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "quorvane.exe did not open COM1; its status lines:" >&2
+  cat "$log" >&2
+  e2e_end
+  return 1
+}
+
+# e2e_end: the session's end (as at logoff), which must end the program and its port.
+e2e_end() {
+  wine wineboot --end-session >/dev/null 2>&1 || true
+  for _ in $(seq 1 100); do
+    kill -0 "$e2e_program" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill "$e2e_program" 2>/dev/null || true
+  echo "quorvane.exe did not end with the session" >&2
+  return 1
+}
+
+# e2e_check_com1: Wine's COM1 must still lead to the pty meant for it.
+e2e_check_com1() {
+  local link
+  link=$(readlink "$WINEPREFIX/dosdevices/com1" || true)
+  [ "$link" = "$QV_COM1_PTY" ] && return 0
+  echo "REFUSED: Wine's com1 leads to '$link', not to $QV_COM1_PTY; quorvane.exe not started" >&2
+  return 1
+}
+
 program_e2e() {
   local app="$QV_WORK/app" data="$QV_WORK/data.txt" upload="$QV_WORK/upload"
   local download="$QV_WORK/download" log="$QV_WORK/quorvane.log"
@@ -22,12 +88,7 @@ program_e2e() {
   cp -r "$QV_DEPLOY/." "$app/"
   chmod -R u+w "$app"
 
-  local link
-  link=$(readlink "$WINEPREFIX/dosdevices/com1" || true)
-  if [ "$link" != "$QV_COM1_PTY" ]; then
-    echo "REFUSED: Wine's com1 leads to '$link', not to $QV_COM1_PTY; quorvane.exe not started" >&2
-    return 1
-  fi
+  e2e_check_com1 || return 1
 
   # The upload: text with CR LF and an accented byte, every byte value, an empty file.
   printf 'articolo;7;\xe8\r\nlotto 42\r\n' >"$upload/articoli.txt"
@@ -36,22 +97,7 @@ program_e2e() {
   head -c 20000 /dev/urandom >"$upload/random.bin"
   : >"$upload/empty.dat"
 
-  # The INI the program reads beside itself: COM1, 115200 8N1, KR418, no code replacements.
-  {
-    printf '[Port Configuration]\r\nPorta=1\r\nBaudRate=115200\r\nParity=0\r\nDataBits=8\r\n'
-    printf 'StopBits=1\r\nControlloFlusso=NESSUNO\r\n'
-    printf '[File Configuration]\r\nNomeFile=%s\r\nNomeCartella=%s\\\r\nOverwrite=0\r\n' \
-           "$(winepath -w "$data")" "$(winepath -w "$upload")"
-    printf '[Modality]\r\nModo=KR418\r\n'
-    printf '[Delay Emulation]\r\nIntercar=0\r\nRecord=0\r\nOgniXcar=0\r\n'
-    printf '[Terminal Configuration]\r\n'
-    local key
-    for key in Preamble1 Preamble2 Preamble3 Postamble1 Postamble2 Postamble3; do
-      printf '%s=-1\r\n' "$key"
-    done
-    printf '[Optional Replacement]\r\n'
-    for i in 1 2 3 4 5; do printf 'Character%s=-1\r\nSubstitute%s=-1\r\n' "$i" "$i"; done
-  } >"$app/quorvane.INI"
+  e2e_write_ini "$app" KR418 "$data" "$upload"
 
   # Records with what a record may hold: accents, separators, spaces at both ends.
   local records="$QV_WORK/records.txt"
@@ -59,23 +105,7 @@ program_e2e() {
          '0000000000000000000000000000000000000000000000000000000000000000000000000000' \
          '#&~!' >"$records"
 
-  # In a subshell of its own: the session's end kills the process (as Windows does once the
-  # program has answered), which is no news to report.
-  (wine "$app/quorvane.exe" 2>"$log"; true) 2>/dev/null &
-  local program=$!
-  # The status lines come out on standard error (a file here): the port is open once the
-  # program says so, and what the terminal sends before that would be flushed by the open.
-  local opened=""
-  for _ in $(seq 1 300); do
-    if grep -q 'Seriale Aperta Com1' "$log" 2>/dev/null; then opened=1; break; fi
-    sleep 0.1
-  done
-  if [ -z "$opened" ]; then
-    echo "quorvane.exe did not open COM1; its status lines:" >&2
-    cat "$log" >&2
-    kill "$program" 2>/dev/null || true
-    return 1
-  fi
+  e2e_start "$app" "$log" || return 1
 
   local result=0 out
   # A second start finds the first through the named mutex, calls its window and ends at once,
@@ -117,20 +147,61 @@ program_e2e() {
     result=1
   fi
 
-  # The session's end (as at logoff) closes the program, and its port with it.
-  wine wineboot --end-session >/dev/null 2>&1 || true
-  local ended=""
-  for _ in $(seq 1 100); do
-    if ! kill -0 "$program" 2>/dev/null; then ended=1; break; fi
-    sleep 0.1
-  done
-  if [ -z "$ended" ]; then
-    echo "program e2e: quorvane.exe did not end with the session" >&2
-    kill "$program" 2>/dev/null || true
-    result=1
-  else
+  # The session's end (as at logoff) ends the program, and its port with it.
+  if e2e_end; then
     echo "program e2e: quorvane.exe ended with the session"
+  else
+    result=1
   fi
   [ "$result" -eq 0 ] || { echo "quorvane.exe status lines:" >&2; cat "$log" >&2; }
+  return "$result"
+}
+
+# The keyboard modes: what the program types reaches the focused window of another Windows
+# program (qv-typing-sink.exe, beside quorvane.exe), decorated or substituted as configured;
+# a refused record is never typed. Needs QV_SINK, the sink's executable.
+keyboard_e2e() {
+  local app="$QV_WORK/keys" result=0
+  mkdir -p "$app" "$QV_WORK/keys-upload"
+  cp -r "$QV_DEPLOY/." "$app/"
+  cp "$QV_SINK" "$app/"
+  chmod -R u+w "$app"
+  local -a names=("reader strings with preamble and postamble" "terminal records substituted")
+  local -a modes=("VO61/VU51" "EMULAZIONE TASTIERA")
+  local -a codes=("Preamble1=91 Preamble3=60 Postamble1=62 Postamble2=93 Postamble3=13"
+                  "Character1=59 Substitute1=44")
+  local -a steps=("--reader ABC123 --reader hello_world"
+                  "--record art;12\\r --record x;y --bad-checksum never_typed")
+  local -a typed=($'[<ABC123>]\r\n[<hello_world>]\r\n' $'art,12\r\nx,y')
+  local i
+  for i in 0 1; do
+    e2e_check_com1 || return 1
+    # shellcheck disable=SC2086 # the codes are words on purpose
+    e2e_write_ini "$app" "${modes[$i]}" "$QV_WORK/keys-data.txt" "$QV_WORK/keys-upload" ${codes[$i]}
+    local text="$QV_WORK/typed-$i.txt" log="$QV_WORK/keys-$i.log"
+    e2e_start "$app" "$log" || return 1
+    (wine "$app/qv-typing-sink.exe" "$(winepath -w "$text")" 60; true) 2>/dev/null &
+    for _ in $(seq 1 200); do [ -e "$text" ] && break; sleep 0.1; done
+    local out
+    # shellcheck disable=SC2086 # the steps are words on purpose
+    out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 ${steps[$i]} 2>&1) ||
+      { echo "keyboard e2e (${names[$i]}): $out" >&2; result=1; }
+    # Keystrokes arrive a little after the answers; then nothing more may follow.
+    local expected="$QV_WORK/expected-typed-$i.txt"
+    printf '%s' "${typed[$i]}" >"$expected"
+    for _ in $(seq 1 100); do
+      cmp -s "$expected" "$text" && break
+      sleep 0.1
+    done
+    sleep 0.5
+    if cmp -s "$expected" "$text"; then
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected"
+    else
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed $(od -c "$text" | head -n 5)" >&2
+      cat "$log" >&2
+      result=1
+    fi
+    e2e_end || result=1
+  done
   return "$result"
 }
