@@ -15,6 +15,7 @@
 # Usage: scripts/windows-test.sh [build dir, default build-windows]
 #        QV_WINDOWS_BENCH=1 also runs the port benchmark on the Win32 device.
 #        QV_QT_MINGW names the Qt kit for MinGW (default: ../shared/qt6-mingw beside the clone).
+#        QV_WINDOWS_SCREENSHOTS=<folder> also saves the Windows screenshots there.
 #        QV_WINDOWS_SUITES=0 leaves out the core suites and the core upload (while working on
 #        the program).
 set -euo pipefail
@@ -49,7 +50,7 @@ cmake -S . -B "$program_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_C
       -DCMAKE_TOOLCHAIN_FILE="$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" \
       -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
       "${launcher[@]}" >/dev/null
-cmake --build "$program_build" -j2 --target qv_windows_setup qv-typing-sink
+cmake --build "$program_build" -j2 --target qv_windows_setup qv-typing-sink qv-window-shot
 # The terminal's side runs natively: the simulator from the Linux build.
 qv_configure default
 cmake --build build -j2 --target qv-termsim
@@ -200,6 +201,17 @@ if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL=
      QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" \
      QV_SINK="$program_build/tests/windows/qv-typing-sink.exe" keyboard_e2e; then
   failed=1
+fi
+
+# QV_WINDOWS_SCREENSHOTS=<folder> also takes the documentation's pictures (docs/screenshots).
+if [ -n "${QV_WINDOWS_SCREENSHOTS:-}" ]; then
+  echo "== windows: screenshots into $QV_WINDOWS_SCREENSHOTS"
+  if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+       QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" \
+       QV_SHOT="$program_build/tests/windows/qv-window-shot.exe" \
+       QV_SHOTS="$(realpath "$QV_WINDOWS_SCREENSHOTS")" windows_screenshots; then
+    failed=1
+  fi
 fi
 
 echo "== windows: the installer under Wine (silent install, start, uninstall)"

@@ -42,13 +42,15 @@ e2e_write_ini() {
   } >"$app/quorvane.INI"
 }
 
-# e2e_start APP LOG: starts APP/quorvane.exe (pid in e2e_program) and waits until it says its
-# port is open: what the terminal sends before that would be flushed by the open.
+# e2e_start APP LOG [ARG...]: starts APP/quorvane.exe with ARGs (pid in e2e_program) and waits
+# until it says its port is open: what the terminal sends before that would be flushed by the
+# open.
 e2e_start() {
   local app=$1 log=$2
+  shift 2
   # In a subshell of its own: the session's end kills the process (as Windows does once the
   # program has answered), which is no news to report.
-  (wine "$app/quorvane.exe" 2>"$log"; true) 2>/dev/null &
+  (wine "$app/quorvane.exe" "$@" 2>"$log"; true) 2>/dev/null &
   e2e_program=$!
   for _ in $(seq 1 300); do
     grep -q 'Seriale Aperta Com1' "$log" 2>/dev/null && return 0
@@ -203,5 +205,37 @@ keyboard_e2e() {
     fi
     e2e_end || result=1
   done
+  return "$result"
+}
+
+# The documentation's pictures of the Windows program under Wine: the main window after a few
+# records, the settings dialog and the About box, as PNG files windows-*.png in QV_SHOTS. Needs
+# QV_SHOT, the camera (qv-window-shot.exe). The window is brought out of the tray by a second
+# start, the dialogs opened from the menu bar with the keyboard.
+windows_screenshots() {
+  local app="$QV_WORK/shots" data="$QV_WORK/shots-data.txt" upload="$QV_WORK/shots-upload"
+  mkdir -p "$app" "$upload" "$QV_SHOTS"
+  cp -r "$QV_DEPLOY/." "$app/"
+  cp "$QV_SHOT" "$app/"
+  chmod -R u+w "$app"
+  e2e_check_com1 || return 1
+  e2e_write_ini "$app" KR418 "$data" "$upload"
+  # Under Wine on a bare X server: frames drawn by Wine itself, as Windows draws them (there is
+  # no window manager to draw them), and text through FreeType, as Wine's GDI fonts leave the
+  # text of line edits and spin boxes unpainted. Both for these pictures only.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  e2e_start "$app" "$QV_WORK/shots.log" -platform windows:fontengine=freetype || return 1
+  "$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 --record 'A12345;10;lotto 42' \
+      --record 'B77;3;caff\xE8' --bad-checksum 'rifiutato' >/dev/null 2>&1 || true
+  wine "$app/quorvane.exe" 2>/dev/null
+  local shot="$app/qv-window-shot.exe" result=0 out
+  out=$(winepath -w "$QV_SHOTS")
+  wine "$shot" shot Quorvane "$out\\windows-main-window.png" || result=1
+  wine "$shot" wait Quorvane keys alt,enter,up,up,enter shot Configurazione \
+       "$out\\windows-settings.png" keys escape || result=1
+  wine "$shot" wait Quorvane keys alt,right,enter shot About "$out\\windows-about.png" \
+       keys escape || result=1
+  e2e_end || true
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1
   return "$result"
 }
