@@ -46,11 +46,13 @@ if [ ! -f "$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
 fi
 program_build="$build/program"
 echo "== windows: the program, with the Qt kit in $qt_mingw"
+program_build_start=$SECONDS
 cmake -S . -B "$program_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_CORE_ONLY=OFF \
       -DCMAKE_TOOLCHAIN_FILE="$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" \
       -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
       "${launcher[@]}" >/dev/null
 cmake --build "$program_build" -j2 --target qv_windows_setup qv-typing-sink qv-window-shot
+echo "program build: $((SECONDS - program_build_start)) s"
 # The terminal's side runs natively: the simulator from the Linux build.
 qv_configure default
 cmake --build build -j2 --target qv-termsim
@@ -189,6 +191,7 @@ if [ "${QV_WINDOWS_SUITES:-1}" = 1 ]; then
   core_suites_and_upload
 fi
 
+program_runs_start=$SECONDS
 echo "== windows: quorvane.exe end to end under Wine (COM1, qv-termsim, gkermit)"
 source tests/windows/program-e2e.sh
 mkdir -p "$run/program"
@@ -220,6 +223,8 @@ mkdir -p "$run/installer"
 if ! QV_SETUP="$program_build/quorvane-setup.exe" QV_WORK="$run/installer" installer_e2e; then
   failed=1
 fi
+
+echo "program runs under Wine: $((SECONDS - program_runs_start)) s"
 
 if [ "${QV_WINDOWS_BENCH:-0}" = 1 ]; then
   echo "== windows: port benchmark on the Win32 device (Wine, COM1 <-> COM2)"

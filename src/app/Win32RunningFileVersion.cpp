@@ -1,9 +1,9 @@
 // The version resource of the running executable (resources/quorvane.rc.in), as Explorer reads
 // it: the fixed part's FileVersion, four 16-bit numbers.
+#include "app/RunningFileVersion.h"
+
 #include <string>
 #include <vector>
-
-#include "app/RunningFileVersion.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -1,9 +1,9 @@
 // Status lines copied out on Windows: to the debugger's output (DebugView and the like read
 // it), and to standard error when that is a file or a console, as when the program is started
 // with its output redirected. A pipe is left out: nobody may read it, and a full one blocks.
-#include <QString>
-
 #include "app/StatusMirror.h"
+
+#include <QString>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

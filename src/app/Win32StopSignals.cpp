@@ -2,12 +2,12 @@
 // its commit-data request (WM_QUERYENDSESSION), and a console, when the program has one, sends
 // Ctrl+C, Ctrl+Break or its closing through the console handler, on a thread of the system's.
 // Both end up as the one call of onStop on the UI thread, as the POSIX signals do on Linux.
+#include "app/StopSignals.h"
+
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QSessionManager>
 #include <atomic>
-
-#include "app/StopSignals.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -2,9 +2,9 @@
 // it and waits on it through a notifier on the UI thread; a second start sets it and leaves.
 // The event lives in the session's namespace, as the mutex does, so another user's Quorvane
 // is never called.
-#include <QWinEventNotifier>
-
 #include "app/WindowCall.h"
+
+#include <QWinEventNotifier>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
