@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The installer under Wine: a silent install (per machine, as Wine's user is an administrator),
-# the program started from its installed place with that folder made read-only, so that it
-# must keep its INI, data file and upload folder in %APPDATA%\Quorvane, then the silent
-# uninstall, which must leave nothing of the installation behind.
+# The installer under Wine: a silent install per machine, the program started from its installed
+# place with that folder made read-only, so that it must keep its INI, data file and upload
+# folder in %APPDATA%\Quorvane, then the silent uninstall, which must leave nothing of the
+# installation behind; then the same install and uninstall per user.
 #
 # Sourced by scripts/windows-test.sh; uses its WINEPREFIX and needs QV_SETUP (the installer)
 # and QV_WORK (an empty folder). Returns non-zero on any failure.
@@ -87,5 +87,31 @@ installer_e2e() {
   fi
   # The user's own settings and data stay with the user, as on Windows; this test made them.
   rm -rf "$appdata"
+
+  # Per user: no administrator needed, the user's own program folder and Start menu.
+  local own own_menu own_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+  own=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Programs/Quorvane
+  own_menu=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")
+  own_menu+="/Microsoft/Windows/Start Menu/Programs/Quorvane.lnk"
+  rm -rf "$own"
+  wine "$QV_SETUP" /CurrentUser /S
+  if [ -f "$own/quorvane.exe" ] && [ -f "$own_menu" ] && [ ! -e "$programs" ] &&
+     wine reg query "$own_key" /v DisplayVersion >/dev/null 2>&1; then
+    echo "installer: installed for the user alone in %LOCALAPPDATA%\Programs\Quorvane"
+  else
+    echo "installer: the per-user install is not where it belongs" >&2
+    result=1
+  fi
+  wine "$own/uninstall.exe" /CurrentUser /S
+  for _ in $(seq 1 300); do
+    [ -e "$own" ] || break
+    sleep 0.1
+  done
+  if [ -e "$own" ] || [ -e "$own_menu" ] || wine reg query "$own_key" >/dev/null 2>&1; then
+    echo "installer: the per-user uninstall left something behind" >&2
+    result=1
+  else
+    echo "installer: the per-user uninstall left nothing behind"
+  fi
   return "$result"
 }
