@@ -53,9 +53,17 @@ cmake -S . -B "$program_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_C
       "${launcher[@]}" >/dev/null
 cmake --build "$program_build" -j2 --target qv_windows_setup qv-typing-sink qv-window-shot
 echo "program build: $((SECONDS - program_build_start)) s"
-# The terminal's side runs natively: the simulator from the Linux build.
-qv_configure default
-cmake --build build -j2 --target qv-termsim
+# The terminal's side runs natively: the simulator of the Linux build when there is one (test.sh
+# makes it first), else of a native build of its own without the suites.
+if [ -f build/CMakeCache.txt ]; then
+  termsim_build=build
+else
+  termsim_build="$build/native"
+  cmake -S . -B "$termsim_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF \
+        "${launcher[@]}" >/dev/null
+fi
+cmake --build "$termsim_build" -j2 --target qv-termsim
+termsim="$root/$termsim_build/tools/termsim/qv-termsim"
 
 export WINEPREFIX=${QV_WINEPREFIX:-$HOME/.cache/quorvane/wine}
 export WINEARCH=win64 WINEDEBUG=-all
@@ -196,12 +204,12 @@ echo "== windows: quorvane.exe end to end under Wine (COM1, qv-termsim, gkermit)
 source tests/windows/program-e2e.sh
 mkdir -p "$run/program"
 if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-     QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" program_e2e; then
+     QV_TERMSIM="$termsim" QV_WORK="$run/program" program_e2e; then
   failed=1
 fi
 echo "== windows: the keyboard modes of quorvane.exe, typing into a Win32 window under Wine"
 if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-     QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" \
+     QV_TERMSIM="$termsim" QV_WORK="$run/program" \
      QV_SINK="$program_build/tests/windows/qv-typing-sink.exe" keyboard_e2e; then
   failed=1
 fi
@@ -210,7 +218,7 @@ fi
 if [ -n "${QV_WINDOWS_SCREENSHOTS:-}" ]; then
   echo "== windows: screenshots into $QV_WINDOWS_SCREENSHOTS"
   if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-       QV_TERMSIM="$root/build/tools/termsim/qv-termsim" QV_WORK="$run/program" \
+       QV_TERMSIM="$termsim" QV_WORK="$run/program" \
        QV_SHOT="$program_build/tests/windows/qv-window-shot.exe" \
        QV_SHOTS="$(realpath "$QV_WINDOWS_SCREENSHOTS")" windows_screenshots; then
     failed=1
