@@ -38,6 +38,9 @@ QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ck
 # What the benchmarks need on top of the tests' packages.
 QV_BENCH_PACKAGES=(libbenchmark-dev)
 # What the Windows build and its runs under Wine need (scripts/windows-test.sh): the MinGW-w64
-# cross compilers, Wine, and socat for the pty pairs mapped as COM ports.
+# cross compilers, Wine, socat for the pty pairs mapped as COM ports, the GoogleTest sources the
+# suites are built from, Qt's host tools (moc, rcc, uic) for the program built with the Qt MinGW
+# kit, and NSIS for its installer.
 QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
-                     wine64 socat gkermit xvfb xauth)
+                     wine64 socat gkermit xvfb xauth libgtest-dev libgmock-dev nsis
+                     qt6-base-dev-tools)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the core for Windows with MinGW-w64 and runs its suites under Wine: every suite
 # through CTest, then a Kermit upload from the Windows build through Wine's COM3 to a native
-# `gkermit -r`, compared byte for byte. Exits non-zero on any failure.
+# `gkermit -r`, compared byte for byte. Then the program itself: quorvane.exe built with the Qt
+# MinGW kit, its deployment folder and NSIS installer, an end-to-end run against the native
+# simulated terminal over COM1 (tests/windows/program-e2e.sh), and the installer's silent install,
+# start and uninstall. Exits non-zero on any failure.
 #
 # The Wine prefix is private to this project and made once per machine
 # (QV_WINEPREFIX, default ~/.cache/quorvane/wine), then reused. COM ports are mapped to socat
@@ -11,6 +14,10 @@
 #
 # Usage: scripts/windows-test.sh [build dir, default build-windows]
 #        QV_WINDOWS_BENCH=1 also runs the port benchmark on the Win32 device.
+#        QV_QT_MINGW names the Qt kit for MinGW (default: ../shared/qt6-mingw beside the clone).
+#        QV_WINDOWS_SCREENSHOTS=<folder> also saves the Windows screenshots there.
+#        QV_WINDOWS_SUITES=0 leaves out the core suites and the core upload (while working on
+#        the program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,6 +31,39 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2
+
+# The program: the same sources with Qt's Windows kit (its DLLs, so no -static runtime), built
+# apart from the core's suites; only the program, its deployment folder and the installer.
+qt_mingw=${QV_QT_MINGW:-}
+if [ -z "$qt_mingw" ]; then
+  for candidate in "$root/../shared/qt6-mingw" /work/shared/qt6-mingw; do
+    [ -f "$candidate/lib/cmake/Qt6/qt.toolchain.cmake" ] && { qt_mingw=$candidate; break; }
+  done
+fi
+if [ ! -f "$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
+  echo "No Qt kit for MinGW found (set QV_QT_MINGW); the program cannot be built" >&2
+  exit 1
+fi
+program_build="$build/program"
+echo "== windows: the program, with the Qt kit in $qt_mingw"
+program_build_start=$SECONDS
+cmake -S . -B "$program_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_CORE_ONLY=OFF \
+      -DCMAKE_TOOLCHAIN_FILE="$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" \
+      -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+      "${launcher[@]}" >/dev/null
+cmake --build "$program_build" -j2 --target qv_windows_setup qv-typing-sink qv-window-shot
+echo "program build: $((SECONDS - program_build_start)) s"
+# The terminal's side runs natively: the simulator of the Linux build when there is one (test.sh
+# makes it first), else of a native build of its own without the suites.
+if [ -f build/CMakeCache.txt ]; then
+  termsim_build=build
+else
+  termsim_build="$build/native"
+  cmake -S . -B "$termsim_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF \
+        "${launcher[@]}" >/dev/null
+fi
+cmake --build "$termsim_build" -j2 --target qv-termsim
+termsim="$root/$termsim_build/tools/termsim/qv-termsim"
 
 export WINEPREFIX=${QV_WINEPREFIX:-$HOME/.cache/quorvane/wine}
 export WINEARCH=win64 WINEDEBUG=-all
@@ -47,6 +87,10 @@ cleanup() {
   local pid
   [ -n "$gkermit_pid" ] && kill "$gkermit_pid" 2>/dev/null
   for pid in "${socat_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The installer test makes the installed folder read-only for a while: never leave it so.
+  if declare -F installer_unlock >/dev/null; then
+    installer_unlock "$WINEPREFIX/drive_c/Program Files/Quorvane"
+  fi
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$run"
   [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
@@ -109,46 +153,86 @@ if [ -e "$WINEPREFIX/dosdevices/com9" ]; then
 fi
 echo "== windows: COM1=${ports[com1]} COM2=${ports[com2]} COM3=${ports[com3]} (checked)"
 
-echo "== windows: suites under Wine"
 failed=0
-set +e
-# QV_WINDOWS_CTEST_ARGS narrows the run while working on one suite, e.g. "-R EngineEvent".
-(cd "$build" && ctest -j2 --output-on-failure ${QV_WINDOWS_CTEST_ARGS:-} >ctest.log 2>&1)
-status=$?
-set -e
-grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
-# A build that made no suites must not pass for one whose suites all passed.
-grep -q 'No tests were found' "$build/ctest.log" && status=1
-if [ "$status" -ne 0 ]; then
-  grep -E 'Failed|Not Run|\*\*\*' "$build/ctest.log" || true
+core_suites_and_upload() {
+  echo "== windows: suites under Wine"
+  set +e
+  # QV_WINDOWS_CTEST_ARGS narrows the run while working on one suite, e.g. "-R EngineEvent".
+  (cd "$build" && ctest -j2 --output-on-failure ${QV_WINDOWS_CTEST_ARGS:-} >ctest.log 2>&1)
+  status=$?
+  set -e
+  grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
+  # A build that made no suites must not pass for one whose suites all passed.
+  grep -q 'No tests were found' "$build/ctest.log" && status=1
+  if [ "$status" -ne 0 ]; then
+    grep -E 'Failed|Not Run|\*\*\*' "$build/ctest.log" || true
+    failed=1
+  fi
+
+  echo "== windows: Kermit upload through COM3 to gkermit -r"
+  out="$run/out" rx="$run/rx"
+  mkdir -p "$out" "$rx"
+  head -c 300000 /dev/urandom >"$out/random.bin"
+  for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$out/all256.bin"
+  printf 'Quorvane lotto 42\r\narticolo;7\r\n' >"$out/record.txt"
+  : >"$out/empty.dat"
+  (cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
+  gkermit_pid=$!
+  sleep 0.2
+  if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
+          --folder "$(winepath -w "$out")"; then
+    wait "$gkermit_pid" || true
+    gkermit_pid=""
+    if diff -r "$out" "$rx" >/dev/null; then
+      echo "upload: $(ls "$out" | wc -l) files arrived byte-identical"
+    else
+      echo "upload: the received files differ from the sent ones" >&2
+      diff -r "$out" "$rx" >&2 || true
+      failed=1
+    fi
+  else
+    echo "upload: the sender failed" >&2
+    failed=1
+  fi
+}
+if [ "${QV_WINDOWS_SUITES:-1}" = 1 ]; then
+  core_suites_and_upload
+fi
+
+program_runs_start=$SECONDS
+echo "== windows: quorvane.exe end to end under Wine (COM1, qv-termsim, gkermit)"
+source tests/windows/program-e2e.sh
+mkdir -p "$run/program"
+if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+     QV_TERMSIM="$termsim" QV_WORK="$run/program" program_e2e; then
+  failed=1
+fi
+echo "== windows: the keyboard modes of quorvane.exe, typing into a Win32 window under Wine"
+if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+     QV_TERMSIM="$termsim" QV_WORK="$run/program" \
+     QV_SINK="$program_build/tests/windows/qv-typing-sink.exe" keyboard_e2e; then
   failed=1
 fi
 
-echo "== windows: Kermit upload through COM3 to gkermit -r"
-out="$run/out" rx="$run/rx"
-mkdir -p "$out" "$rx"
-head -c 300000 /dev/urandom >"$out/random.bin"
-for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$out/all256.bin"
-printf 'Quorvane lotto 42\r\narticolo;7\r\n' >"$out/record.txt"
-: >"$out/empty.dat"
-(cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
-gkermit_pid=$!
-sleep 0.2
-if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
-        --folder "$(winepath -w "$out")"; then
-  wait "$gkermit_pid" || true
-  gkermit_pid=""
-  if diff -r "$out" "$rx" >/dev/null; then
-    echo "upload: $(ls "$out" | wc -l) files arrived byte-identical"
-  else
-    echo "upload: the received files differ from the sent ones" >&2
-    diff -r "$out" "$rx" >&2 || true
+# QV_WINDOWS_SCREENSHOTS=<folder> also takes the documentation's pictures (docs/screenshots).
+if [ -n "${QV_WINDOWS_SCREENSHOTS:-}" ]; then
+  echo "== windows: screenshots into $QV_WINDOWS_SCREENSHOTS"
+  if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+       QV_TERMSIM="$termsim" QV_WORK="$run/program" \
+       QV_SHOT="$program_build/tests/windows/qv-window-shot.exe" \
+       QV_SHOTS="$(realpath "$QV_WINDOWS_SCREENSHOTS")" windows_screenshots; then
     failed=1
   fi
-else
-  echo "upload: the sender failed" >&2
+fi
+
+echo "== windows: the installer under Wine (silent install, start, uninstall)"
+source tests/windows/installer-e2e.sh
+mkdir -p "$run/installer"
+if ! QV_SETUP="$program_build/quorvane-setup.exe" QV_WORK="$run/installer" installer_e2e; then
   failed=1
 fi
+
+echo "program runs under Wine: $((SECONDS - program_runs_start)) s"
 
 if [ "${QV_WINDOWS_BENCH:-0}" = 1 ]; then
   echo "== windows: port benchmark on the Win32 device (Wine, COM1 <-> COM2)"

@@ -15,8 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The runtime libraries go into each executable, so a test runs under Wine (or is copied to a
-# Windows machine) without the compiler's DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Windows machine) without the compiler's DLLs beside it. The program itself is built with Qt's
+# DLLs (QV_CORE_ONLY=OFF), which use the runtime DLLs: it shares those instead of carrying a
+# second copy of the C++ runtime.
+if(NOT DEFINED QV_CORE_ONLY OR QV_CORE_ONLY)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Tests run through Wine; ctest and gtest_discover_tests prefix every command with this.
 find_program(QV_WINE wine)

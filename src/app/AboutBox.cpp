@@ -15,6 +15,18 @@
 
 namespace qv::app {
 
+namespace {
+
+// A path has no spaces to wrap at, and a deep one is wider than the box: a zero-width space
+// after each separator lets it wrap there and show whole.
+QString WrappablePath(QString path) {
+  path.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  path.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+  return path;
+}
+
+}  // namespace
+
 TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string()> configPath,
                  QWidget* parent)
     : QDialog(parent,
@@ -75,8 +87,9 @@ TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string
 
 void TFAbout::showEvent(QShowEvent* event) {
   lbNameVer_->setText(kAppTitle + QStringLiteral(" Ver. ") + QString::fromStdString(version_()));
-  lbConfigFile_->setText(QStringLiteral("Configurazione: ") +
-                         QFile::decodeName(QByteArray::fromStdString(configPath_())));
+  const QString configPath = QFile::decodeName(QByteArray::fromStdString(configPath_()));
+  lbConfigFile_->setText(QStringLiteral("Configurazione: ") + WrappablePath(configPath));
+  lbConfigFile_->setToolTip(configPath);
   QDialog::showEvent(event);
   if (!event->spontaneous()) CentreOnScreen(*this);
 }

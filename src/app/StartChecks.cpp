@@ -4,21 +4,6 @@
 
 namespace qv::app {
 
-std::optional<std::string> CommandLineAnswer(const std::vector<std::string_view>& args,
-                                             std::string_view version) {
-  for (const std::string_view arg : args) {
-    if (arg == "--version" || arg == "-v") return "quorvane " + std::string(version) + "\n";
-    if (arg == "--help" || arg == "-h") {
-      return "Usage: quorvane [--version] [--help]\n"
-             "Links the PC to a KR418 terminal or a VO61/VU51 barcode reader on a serial port.\n"
-             "Settings: the INI file beside the program, or ~/.config/quorvane/quorvane.INI\n"
-             "when that folder is not writable (\"man quorvane\" describes every key).\n"
-             "Needs an X11 or Wayland display. A second start shows the running window.\n";
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> DisplayProblem(
     const std::function<std::optional<std::string>(const char* name)>& variable) {
   const auto set = [&variable](const char* name) {

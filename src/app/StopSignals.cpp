@@ -1,5 +1,7 @@
 #include "app/StopSignals.h"
 
+#include <QSocketNotifier>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -41,13 +43,14 @@ StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onSto
   if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe2");
   }
-  notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+  auto notifier = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
     char bytes[16];
     while (read(pipeEnds[0], bytes, sizeof bytes) > 0) {
     }
     onStop_();
   });
+  listener_ = std::move(notifier);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -59,7 +62,7 @@ StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onSto
 
 StopSignals::~StopSignals() {
   for (int number : kSignals) signal(number, SIG_DFL);
-  notifier_.reset();
+  listener_.reset();
   close(pipeEnds[0]);
   close(pipeEnds[1]);
   pipeEnds[0] = pipeEnds[1] = -1;

@@ -1,5 +1,6 @@
 #include "app/WindowCall.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
 
 namespace qv::app {
@@ -19,16 +20,20 @@ WindowCallListener::WindowCallListener(const std::string& path, std::function<vo
   if (path.empty()) return;
   const QString name = QString::fromStdString(path);
   QLocalServer::removeServer(name);
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
-    while (QLocalSocket* caller = server_.nextPendingConnection()) {
+  auto server = std::make_unique<QLocalServer>();
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  QLocalServer* calls = server.get();
+  QObject::connect(calls, &QLocalServer::newConnection, calls, [this, calls] {
+    while (QLocalSocket* caller = calls->nextPendingConnection()) {
       caller->disconnectFromServer();
       caller->deleteLater();
       show_();
     }
   });
-  server_.listen(name);
+  if (server->listen(name)) channel_ = std::move(server);
 }
+
+WindowCallListener::~WindowCallListener() = default;
 
 bool CallRunningWindow(const std::string& path) {
   if (path.empty()) return false;

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/QtTranslations.h"
 #include "app/QtUiLoop.h"
+#include "app/RunningFileVersion.h"
 #include "app/StartChecks.h"
 #include "app/StopSignals.h"
 #include "app/UserDialogs.h"
@@ -18,7 +19,6 @@
 #include "common/Clock.h"
 #include "config/AppSettings.h"
 #include "config/ConfigPath.h"
-#include "keys/FileVersion.h"
 #include "keys/OnDemandKeyboard.h"
 #include "keys/SystemKeyboard.h"
 
@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
   setup.executablePath = ExecutablePath();
   setup.clock = &SteadyClock::Instance();
   setup.keyboard = &keyboard;
-  // The running image, even after an upgrade replaced the file on disk.
-  setup.fileVersion = [] { return FileVersionString("/proc/self/exe"); };
+  setup.fileVersion = app::RunningFileVersion;
   setup.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   // A close may come before the main loop runs (a stop request while the start's message box
   // is up): exit() ends the box's loop, and the flag keeps the main loop from starting.

@@ -25,6 +25,12 @@
 //                                       "[...]", case-sensitive; on Windows case-insensitive)
 //   LastSeparator(path)                 position of the last path separator ("/", and "\" on
 //                                       Windows), npos when there is none
+//   IsAbsolutePath(path)                whether `path` names a place without a working folder
+//                                       ("/..."; on Windows "C:\..." or "\\server\...")
+//   FolderWritable(folder)              whether this process may create files in `folder`: on
+//                                       POSIX access(2) for the real user; on Windows a file is
+//                                       made and dropped, as only that answers for the folder's
+//                                       access rules (Program Files refuses a user)
 //   ExecutablePath()                    the running program's full path; throws AppError
 //   LocalTime(seconds)                  broken-down local time, thread-safe
 // Thread: any.
@@ -59,6 +65,8 @@ int ListFiles(const std::string& folder, const std::function<bool(std::string_vi
               std::vector<FolderEntry>& entries);
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 size_t LastSeparator(std::string_view path);
+bool IsAbsolutePath(std::string_view path);
+bool FolderWritable(const std::string& folder);
 std::string ExecutablePath();
 std::tm LocalTime(std::time_t seconds);
 

@@ -142,6 +142,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 
 size_t LastSeparator(std::string_view path) { return path.rfind('/'); }
 
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+// access() answers for the real user. Root passes it on a folder without write permission, but
+// not on a read-only mount.
+bool FolderWritable(const std::string& folder) { return access(folder.c_str(), W_OK) == 0; }
+
 std::string ExecutablePath() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

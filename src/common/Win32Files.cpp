@@ -170,6 +170,24 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 
 size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
+bool IsAbsolutePath(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return true;  // \\server
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == ':' && separator(path[2]);
+}
+
+bool FolderWritable(const std::string& folder) {
+  std::string probe = folder;
+  if (!probe.empty() && probe.back() != '\\' && probe.back() != '/') probe += '\\';
+  probe += "quorvane-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
 std::string ExecutablePath() {
   std::vector<wchar_t> wide(MAX_PATH);
   for (;;) {

@@ -1,7 +1,5 @@
 #include "config/ConfigPath.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -29,13 +27,32 @@ std::string ConfigPathForExecutable(std::string_view executablePath) {
 
 namespace {
 
-// An XDG base-directory variable counts only when it holds an absolute path; a relative or
-// empty one is ignored, as the base-directory rules require.
+// A base-directory variable counts only when it holds an absolute path; a relative or empty
+// one is ignored, as the XDG base-directory rules require.
 std::optional<std::string> AbsoluteVariable(const ConfigEnvironment& env, const char* name) {
   std::optional<std::string> value = env.variable(name);
-  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  if (!value || !os::IsAbsolutePath(*value)) return std::nullopt;
   return value;
 }
+
+// `base` + `name` + the separator, with one separator between them.
+std::string SubFolder(std::string base, std::string_view name, char separator) {
+  if (base.back() != '/' && base.back() != '\\') base += separator;
+  return base + std::string(name) + separator;
+}
+
+#ifdef _WIN32
+// Windows keeps a user's settings and data of a program together, in the roaming AppData.
+std::string UserConfigFolder(const ConfigEnvironment& env) { return UserDataFolder(env); }
+#else
+std::string UserConfigFolder(const ConfigEnvironment& env) {
+  if (auto configHome = AbsoluteVariable(env, "XDG_CONFIG_HOME")) {
+    return SubFolder(*configHome, "quorvane", '/');
+  }
+  if (auto home = AbsoluteVariable(env, "HOME")) return SubFolder(*home + "/.config", "quorvane", '/');
+  return {};
+}
+#endif
 
 }  // namespace
 
@@ -45,17 +62,10 @@ std::string ChooseConfigPath(std::string_view executablePath, const ConfigEnviro
   if (env.writable(folder.empty() ? std::string(".") : folder)) return besideProgram;
 
   // Installed into a system folder: the per-user configuration folder instead.
-  std::string base;
-  if (auto configHome = AbsoluteVariable(env, "XDG_CONFIG_HOME")) {
-    base = *configHome;
-  } else if (auto home = AbsoluteVariable(env, "HOME")) {
-    base = *home + "/.config";
-  } else {
-    // No home to put it in: stay beside the program, where a save reports the refused write.
-    return besideProgram;
-  }
-  if (base.back() != '/') base += '/';
-  return base + "quorvane/quorvane.INI";
+  const std::string userFolder = UserConfigFolder(env);
+  // No home to put it in: stay beside the program, where a save reports the refused write.
+  if (userFolder.empty()) return besideProgram;
+  return userFolder + "quorvane.INI";
 }
 
 ConfigEnvironment SystemConfigEnvironment() {
@@ -65,10 +75,7 @@ ConfigEnvironment SystemConfigEnvironment() {
         if (!value) return std::nullopt;
         return std::string(value);
       },
-      // access() answers for the real user. Root passes it on a folder without write
-      // permission (and so keeps the file beside the program, which root can write), but not
-      // on a read-only mount, where the per-user folder is taken as for anyone else.
-      [](const std::string& folder) { return access(folder.c_str(), W_OK) == 0; },
+      [](const std::string& folder) { return os::FolderWritable(folder); },
   };
 }
 
@@ -85,16 +92,17 @@ std::string DefaultsFolder(std::string_view executablePath, const ConfigEnvironm
 }  // namespace
 
 std::string UserDataFolder(const ConfigEnvironment& env) {
-  std::string base;
+#ifdef _WIN32
+  if (auto appData = AbsoluteVariable(env, "APPDATA")) return SubFolder(*appData, "Quorvane", '\\');
+#else
   if (auto dataHome = AbsoluteVariable(env, "XDG_DATA_HOME")) {
-    base = *dataHome;
-  } else if (auto home = AbsoluteVariable(env, "HOME")) {
-    base = *home + "/.local/share";
-  } else {
-    return {};
+    return SubFolder(*dataHome, "quorvane", '/');
   }
-  if (base.back() != '/') base += '/';
-  return base + "quorvane/";
+  if (auto home = AbsoluteVariable(env, "HOME")) {
+    return SubFolder(*home + "/.local/share", "quorvane", '/');
+  }
+#endif
+  return {};
 }
 
 std::string DefaultDataFile(std::string_view executablePath, const ConfigEnvironment& env) {

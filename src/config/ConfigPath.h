@@ -16,7 +16,8 @@
 //                                    the program's own folder, which holds the program and its
 //                                    INI: the terminal must not receive those
 //   UserDataFolder(env)              $XDG_DATA_HOME/quorvane/ or ~/.local/share/quorvane/;
-//                                    empty without an absolute XDG_DATA_HOME or HOME
+//                                    empty without an absolute XDG_DATA_HOME or HOME. On
+//                                    Windows %APPDATA%\Quorvane\, which also takes the INI
 //   MakeDefaultFolders(paths)        creates the folders of the defaults in use (on first use
 //                                    they do not exist yet); quietly leaves what it cannot make
 //                                    to the write that follows, which reports it

@@ -27,7 +27,10 @@ TEST(AboutBox, LineIsTitleVerAndTheFileVersionAsGiven) {
     EXPECT_EQ(box->LbNameVer()->text(), "NomeApp");
     box->show();
     EXPECT_EQ(box->LbNameVer()->text(), line);
-    EXPECT_EQ(box->LbConfigFile()->text(), QString("Configurazione: ") + kConfig);
+    // The path may wrap after any separator (zero-width spaces), and reads whole once they go.
+    EXPECT_EQ(box->LbConfigFile()->text().remove(QChar(0x200B)),
+              QString("Configurazione: ") + kConfig);
+    EXPECT_EQ(box->LbConfigFile()->text().count(QChar(0x200B)), 5);  // one per "/"
     // "Ok" closes the box, and a closed box releases itself.
     box->findChild<QPushButton*>("BtChiudi")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -101,6 +101,7 @@ struct ChoiceCase {
 };
 
 TEST(ConfigPath, UserFolderWhenTheProgramFolderIsNotWritable) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "the XDG folders of Linux; Windows has its own case";
   const std::map<std::string, std::string> home{{"HOME", "/home/ada"}};
   const ChoiceCase cases[] = {
       {"portable copy", "/opt/qv/quorvane", home, {"/opt/qv/"}, "/opt/qv/quorvane.INI"},
@@ -148,6 +149,7 @@ TEST(ConfigPath, UserFolderWhenTheProgramFolderIsNotWritable) {
 // An installed program must never offer its own folder: an upload would send the program and
 // its INI to the terminal, and a data file could not be written there.
 TEST(ConfigPath, DefaultsForAbsentKeysAreNeverTheProgramsFolder) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "the XDG folders of Linux; Windows has its own case";
   const std::map<std::string, std::string> home{{"HOME", "/home/ada"}};
   struct DefaultsCase {
     const char* name;
@@ -178,6 +180,43 @@ TEST(ConfigPath, DefaultsForAbsentKeysAreNeverTheProgramsFolder) {
   }
 }
 
+// Installed under Program Files, the INI, the data file and the upload folder all go to the
+// user's %APPDATA%\Quorvane; a portable copy keeps them beside itself.
+TEST(ConfigPath, WindowsUserFolderIsAppData) {
+  if (!test::kWindowsBuild) GTEST_SKIP() << "the Windows per-user folder";
+  const std::map<std::string, std::string> appData{
+      {"APPDATA", "C:\\Users\\ada\\AppData\\Roaming"}, {"HOME", "/home/ada"}};
+  const char* const installed = "C:\\Program Files\\Quorvane\\quorvane.exe";
+  const struct {
+    const char* name;
+    const char* exe;
+    std::map<std::string, std::string> variables;
+    std::vector<std::string> writable;
+    const char* ini;
+    const char* dataFile;
+    const char* uploadFolder;
+  } cases[] = {
+      {"portable copy", "D:\\qv\\quorvane.exe", appData, {"D:\\qv\\"}, "D:\\qv\\quorvane.INI",
+       "D:\\qv\\quorvane.Txt", "D:\\qv\\upload/"},
+      {"installed", installed, appData, {}, "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\quorvane.INI",
+       "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\quorvane.Txt",
+       "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\upload/"},
+      {"APPDATA with its separator", installed, {{"APPDATA", "C:\\Roaming\\"}}, {},
+       "C:\\Roaming\\Quorvane\\quorvane.INI", "C:\\Roaming\\Quorvane\\quorvane.Txt",
+       "C:\\Roaming\\Quorvane\\upload/"},
+      {"relative APPDATA ignored: beside the program", installed, {{"APPDATA", "Roaming"}}, {},
+       "C:\\Program Files\\Quorvane\\quorvane.INI", "C:\\Program Files\\Quorvane\\quorvane.Txt",
+       "C:\\Program Files\\Quorvane\\upload/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env{c.variables, c.writable, {}};
+    EXPECT_EQ(ChooseConfigPath(c.exe, env.Get()), c.ini);
+    EXPECT_EQ(DefaultDataFile(c.exe, env.Get()), c.dataFile);
+    EXPECT_EQ(DefaultUploadFolder(c.exe, env.Get()), c.uploadFolder);
+  }
+}
+
 TEST(ConfigPath, TheDefaultFoldersAreMadeOnFirstUseOnly) {
   if (test::kWindowsBuild) GTEST_SKIP() << "the per-user data folder is the XDG one of Linux";
   TempDir dir;
@@ -196,6 +235,8 @@ TEST(ConfigPath, SystemWritabilityFollowsAccess) {
   const ConfigEnvironment env = SystemConfigEnvironment();
   EXPECT_TRUE(env.writable(dir.Path().string() + "/"));
   EXPECT_FALSE(env.writable(dir.File("missing") + "/"));
+  // The check leaves nothing behind in the folder it asked about.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   EXPECT_EQ(ChooseConfigPath(dir.File("quorvane"), env), dir.File("quorvane.INI"));
 }
 

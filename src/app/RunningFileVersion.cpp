@@ -1,0 +1,9 @@
+#include "app/RunningFileVersion.h"
+
+#include "keys/FileVersion.h"
+
+namespace qv::app {
+
+std::string RunningFileVersion() { return FileVersionString("/proc/self/exe"); }
+
+}  // namespace qv::app

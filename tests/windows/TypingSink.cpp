@@ -1,0 +1,100 @@
+// qv-typing-sink: a small Win32 window with the focus, for the keyboard modes of quorvane.exe
+// under Wine (keystrokes stay inside Wine, so the text must be read there too).
+//
+//   qv-typing-sink.exe OUTPUT [SECONDS]
+//
+// Shows a multi-line EDIT control, takes the foreground and the focus, and rewrites OUTPUT with
+// the control's text (the Windows code page's bytes; a typed Enter reads "\r\n") whenever it
+// changes. Ends after SECONDS (default 60) or when its window is closed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT_PTR kEndTimer = 2;
+
+HWND edit = nullptr;
+std::string outputPath;
+std::string lastWritten;
+
+void WriteTextIfChanged() {
+  const int length = GetWindowTextLengthA(edit);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  GetWindowTextA(edit, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  if (text == lastWritten) return;
+  const std::string partial = outputPath + ".part";
+  if (FILE* file = std::fopen(partial.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    MoveFileExA(partial.c_str(), outputPath.c_str(), MOVEFILE_REPLACE_EXISTING);
+    lastWritten = text;
+  }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == kEndTimer) {
+        DestroyWindow(window);
+      } else {
+        WriteTextIfChanged();
+      }
+      return 0;
+    case WM_SIZE:
+      MoveWindow(edit, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(edit);
+      return 0;
+    case WM_DESTROY:
+      WriteTextIfChanged();
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: qv-typing-sink.exe OUTPUT [SECONDS]\n", stderr);
+    return 2;
+  }
+  outputPath = argv[1];
+  const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = "QvTypingSink";
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, "QvTypingSink", "Typing sink", WS_OVERLAPPEDWINDOW, 50, 50, 420,
+                                200, nullptr, nullptr, instance, nullptr);
+  edit = CreateWindowExA(0, "EDIT", "",
+                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
+                         0, 420, 200, window, nullptr, instance, nullptr);
+  if (window == nullptr || edit == nullptr) return 1;
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetForegroundWindow(window);
+  SetFocus(edit);
+  // An empty file says the window is up and has the focus.
+  WriteTextIfChanged();
+  if (FILE* file = std::fopen(outputPath.c_str(), "ab")) std::fclose(file);
+  SetTimer(window, kPollTimer, 100, nullptr);
+  SetTimer(window, kEndTimer, static_cast<UINT>(seconds) * 1000, nullptr);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return 0;
+}

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# The Windows program end to end under Wine: quorvane.exe from its deployment folder, with an
+# INI beside it, on COM1; the simulated KR418 terminal (qv-termsim, native) on the Linux end of
+# the same pty pair. Records must be answered "o" and stored byte-exact, a bad record answered
+# "k", and after the end of transmission the upload folder must reach gkermit byte-identical,
+# followed by the resume command. A second start must hand over to the first and end, and the
+# session's end must end the program.
+#
+# Sourced by scripts/windows-test.sh after its checks of the COM mapping; it uses that script's
+# WINEPREFIX and needs, set by the caller:
+#   QV_DEPLOY    the deployment folder (copied, never run in place)
+#   QV_COM1_PTY  the pty Wine's COM1 must lead to (checked again here before anything starts)
+#   QV_TERMINAL  the Linux end of that pty pair
+#   QV_TERMSIM   the native qv-termsim
+#   QV_WORK      an empty folder for this run
+# Returns non-zero on any failure, with the program's status lines printed.
+
+# e2e_write_ini APP MODE DATAFILE UPLOAD [KEY=CODE...]: the INI the program reads beside
+# itself: COM1, 115200 8N1, the mode, and the codes named (every other code unset).
+e2e_write_ini() {
+  local app=$1 mode=$2 data=$3 upload=$4
+  shift 4
+  declare -A codes=()
+  local pair key i
+  for pair in "$@"; do codes[${pair%%=*}]=${pair#*=}; done
+  {
+    printf '[Port Configuration]\r\nPorta=1\r\nBaudRate=115200\r\nParity=0\r\nDataBits=8\r\n'
+    printf 'StopBits=1\r\nControlloFlusso=NESSUNO\r\n'
+    printf '[File Configuration]\r\nNomeFile=%s\r\nNomeCartella=%s\\\r\nOverwrite=0\r\n' \
+           "$(winepath -w "$data")" "$(winepath -w "$upload")"
+    printf '[Modality]\r\nModo=%s\r\n' "$mode"
+    printf '[Delay Emulation]\r\nIntercar=0\r\nRecord=0\r\nOgniXcar=0\r\n'
+    printf '[Terminal Configuration]\r\n'
+    for key in Preamble1 Preamble2 Preamble3 Postamble1 Postamble2 Postamble3; do
+      printf '%s=%s\r\n' "$key" "${codes[$key]:--1}"
+    done
+    printf '[Optional Replacement]\r\n'
+    for i in 1 2 3 4 5; do
+      printf 'Character%s=%s\r\nSubstitute%s=%s\r\n' "$i" "${codes[Character$i]:--1}" \
+             "$i" "${codes[Substitute$i]:--1}"
+    done
+  } >"$app/quorvane.INI"
+}
+
+# e2e_start APP LOG [ARG...]: starts APP/quorvane.exe with ARGs (pid in e2e_program) and waits
+# until it says its port is open: what the terminal sends before that would be flushed by the
+# open.
+e2e_start() {
+  local app=$1 log=$2
+  shift 2
+  # In a subshell of its own: the session's end kills the process (as Windows does once the
+  # program has answered), which is no news to report.
+  (wine "$app/quorvane.exe" "$@" 2>"$log"; true) 2>/dev/null &
+  e2e_program=$!
+  for _ in $(seq 1 300); do
+    grep -q 'Seriale Aperta Com1' "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "quorvane.exe did not open COM1; its status lines:" >&2
+  cat "$log" >&2
+  e2e_end
+  return 1
+}
+
+# e2e_end: the session's end (as at logoff), which must end the program and its port.
+e2e_end() {
+  wine wineboot --end-session >/dev/null 2>&1 || true
+  for _ in $(seq 1 100); do
+    kill -0 "$e2e_program" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill "$e2e_program" 2>/dev/null || true
+  echo "quorvane.exe did not end with the session" >&2
+  return 1
+}
+
+# e2e_check_com1: Wine's COM1 must still lead to the pty meant for it.
+e2e_check_com1() {
+  local link
+  link=$(readlink "$WINEPREFIX/dosdevices/com1" || true)
+  [ "$link" = "$QV_COM1_PTY" ] && return 0
+  echo "REFUSED: Wine's com1 leads to '$link', not to $QV_COM1_PTY; quorvane.exe not started" >&2
+  return 1
+}
+
+program_e2e() {
+  local app="$QV_WORK/app" data="$QV_WORK/data.txt" upload="$QV_WORK/upload"
+  local download="$QV_WORK/download" log="$QV_WORK/quorvane.log"
+  mkdir -p "$app" "$upload" "$download"
+  cp -r "$QV_DEPLOY/." "$app/"
+  chmod -R u+w "$app"
+
+  e2e_check_com1 || return 1
+
+  # The upload: text with CR LF and an accented byte, every byte value, an empty file.
+  printf 'articolo;7;\xe8\r\nlotto 42\r\n' >"$upload/articoli.txt"
+  local i
+  for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$upload/all256.bin"
+  head -c 20000 /dev/urandom >"$upload/random.bin"
+  : >"$upload/empty.dat"
+
+  e2e_write_ini "$app" KR418 "$data" "$upload"
+
+  # Records with what a record may hold: accents, separators, spaces at both ends.
+  local records="$QV_WORK/records.txt"
+  printf '%s\n' 'A12345;10;lotto 42' '  spazi ai lati  ' 'caff\xE8;1,50;\xE0\xE9' \
+         '0000000000000000000000000000000000000000000000000000000000000000000000000000' \
+         '#&~!' >"$records"
+
+  e2e_start "$app" "$log" || return 1
+
+  local result=0 out
+  # A second start finds the first through the named mutex, calls its window and ends at once,
+  # without touching the port.
+  if timeout 60 wine "$app/quorvane.exe" 2>"$QV_WORK/second.log" &&
+     ! grep -q 'Seriale' "$QV_WORK/second.log"; then
+    echo "program e2e: a second start handed over to the running one and ended"
+  else
+    echo "program e2e: a second start did not end at once, or opened the port" >&2
+    cat "$QV_WORK/second.log" >&2
+    result=1
+  fi
+  out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 \
+          --download "$download" --records "$records" --bad-checksum "NOT STORED" \
+          --record "after the bad one" --eot --compare "$upload" --transfer-timeout 120000 \
+          2>&1) || result=1
+  echo "$out" | tail -n 3
+  if ! echo "$out" | grep -q '"o" 6, "k" 1'; then
+    echo "program e2e: the answers were not 6 \"o\" and 1 \"k\"" >&2
+    result=1
+  fi
+  if ! echo "$out" | grep -q "files received 4, resume commands 1"; then
+    echo "program e2e: the upload or its resume command did not arrive" >&2
+    result=1
+  fi
+  if ! diff -r "$upload" "$download" >/dev/null; then
+    echo "program e2e: the received files differ from the upload folder" >&2
+    result=1
+  fi
+  local expected="$QV_WORK/expected.txt"
+  { printf 'A12345;10;lotto 42  spazi ai lati  caff\xE8;1,50;\xE0\xE9'
+    printf '0000000000000000000000000000000000000000000000000000000000000000000000000000'
+    printf '#&~!after the bad one'; } >"$expected"
+  if cmp -s "$expected" "$data"; then
+    echo "program e2e: 6 records stored byte-exact in $(basename "$data")"
+  else
+    echo "program e2e: the data file differs from the accepted records" >&2
+    cmp "$expected" "$data" >&2 || true
+    result=1
+  fi
+
+  # The session's end (as at logoff) ends the program, and its port with it.
+  if e2e_end; then
+    echo "program e2e: quorvane.exe ended with the session"
+  else
+    result=1
+  fi
+  [ "$result" -eq 0 ] || { echo "quorvane.exe status lines:" >&2; cat "$log" >&2; }
+  return "$result"
+}
+
+# The keyboard modes: what the program types reaches the focused window of another Windows
+# program (qv-typing-sink.exe, beside quorvane.exe), decorated or substituted as configured;
+# a refused record is never typed. Needs QV_SINK, the sink's executable.
+keyboard_e2e() {
+  local app="$QV_WORK/keys" result=0
+  mkdir -p "$app" "$QV_WORK/keys-upload"
+  cp -r "$QV_DEPLOY/." "$app/"
+  cp "$QV_SINK" "$app/"
+  chmod -R u+w "$app"
+  local -a names=("reader strings with preamble and postamble" "terminal records substituted")
+  local -a modes=("VO61/VU51" "EMULAZIONE TASTIERA")
+  local -a codes=("Preamble1=91 Preamble3=60 Postamble1=62 Postamble2=93 Postamble3=13"
+                  "Character1=59 Substitute1=44")
+  local -a steps=("--reader ABC123 --reader hello_world"
+                  "--record art;12\\r --record x;y --bad-checksum never_typed")
+  local -a typed=($'[<ABC123>]\r\n[<hello_world>]\r\n' $'art,12\r\nx,y')
+  local i
+  for i in 0 1; do
+    e2e_check_com1 || return 1
+    # shellcheck disable=SC2086 # the codes are words on purpose
+    e2e_write_ini "$app" "${modes[$i]}" "$QV_WORK/keys-data.txt" "$QV_WORK/keys-upload" ${codes[$i]}
+    local text="$QV_WORK/typed-$i.txt" log="$QV_WORK/keys-$i.log"
+    e2e_start "$app" "$log" || return 1
+    (wine "$app/qv-typing-sink.exe" "$(winepath -w "$text")" 60; true) 2>/dev/null &
+    for _ in $(seq 1 200); do [ -e "$text" ] && break; sleep 0.1; done
+    local out
+    # shellcheck disable=SC2086 # the steps are words on purpose
+    out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 ${steps[$i]} 2>&1) ||
+      { echo "keyboard e2e (${names[$i]}): $out" >&2; result=1; }
+    # Keystrokes arrive a little after the answers; then nothing more may follow.
+    local expected="$QV_WORK/expected-typed-$i.txt"
+    printf '%s' "${typed[$i]}" >"$expected"
+    for _ in $(seq 1 100); do
+      cmp -s "$expected" "$text" && break
+      sleep 0.1
+    done
+    sleep 0.5
+    if cmp -s "$expected" "$text"; then
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected"
+    else
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed $(od -c "$text" | head -n 5)" >&2
+      cat "$log" >&2
+      result=1
+    fi
+    e2e_end || result=1
+  done
+  return "$result"
+}
+
+# The documentation's pictures of the Windows program under Wine: the main window after a few
+# records, the settings dialog and the About box, as PNG files windows-*.png in QV_SHOTS. Needs
+# QV_SHOT, the camera (qv-window-shot.exe). The window is brought out of the tray by a second
+# start, the dialogs opened from the menu bar with the keyboard.
+windows_screenshots() {
+  local app="$QV_WORK/shots" data="$QV_WORK/shots-data.txt" upload="$QV_WORK/shots-upload"
+  mkdir -p "$app" "$upload" "$QV_SHOTS"
+  cp -r "$QV_DEPLOY/." "$app/"
+  cp "$QV_SHOT" "$app/"
+  chmod -R u+w "$app"
+  e2e_check_com1 || return 1
+  e2e_write_ini "$app" KR418 "$data" "$upload"
+  # Under Wine on a bare X server: frames drawn by Wine itself, as Windows draws them (there is
+  # no window manager to draw them), and text through FreeType, as Wine's GDI fonts leave the
+  # text of line edits and spin boxes unpainted. Both for these pictures only.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  e2e_start "$app" "$QV_WORK/shots.log" -platform windows:fontengine=freetype || return 1
+  "$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 --record 'A12345;10;lotto 42' \
+      --record 'B77;3;caff\xE8' --bad-checksum 'rifiutato' >/dev/null 2>&1 || true
+  wine "$app/quorvane.exe" 2>/dev/null
+  local shot="$app/qv-window-shot.exe" result=0 out
+  out=$(winepath -w "$QV_SHOTS")
+  wine "$shot" shot Quorvane "$out\\windows-main-window.png" || result=1
+  wine "$shot" wait Quorvane keys alt,enter,up,up,enter shot Configurazione \
+       "$out\\windows-settings.png" keys escape || result=1
+  wine "$shot" wait Quorvane keys alt,right,enter shot About "$out\\windows-about.png" \
+       keys escape || result=1
+  e2e_end || true
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1
+  return "$result"
+}
