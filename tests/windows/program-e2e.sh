@@ -213,7 +213,10 @@ keyboard_e2e() {
 # QV_SHOT, the camera (qv-window-shot.exe). The window is brought out of the tray by a second
 # start, the dialogs opened from the menu bar with the keyboard.
 windows_screenshots() {
-  local app="$QV_WORK/shots" data="$QV_WORK/shots-data.txt" upload="$QV_WORK/shots-upload"
+  # In C:\Quorvane, so that the paths the pictures show are short and read like a user's.
+  local app="$WINEPREFIX/drive_c/Quorvane"
+  local data="$app/dati.txt" upload="$app/upload"
+  rm -rf "$app"
   mkdir -p "$app" "$upload" "$QV_SHOTS"
   cp -r "$QV_DEPLOY/." "$app/"
   cp "$QV_SHOT" "$app/"
@@ -237,5 +240,6 @@ windows_screenshots() {
        keys escape || result=1
   e2e_end || true
   wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1
+  rm -rf "$app"
   return "$result"
 }
