@@ -125,6 +125,12 @@ pty_of() {
 pty_pair near far           # COM1 <-> COM2: the port and link suites
 pty_pair upload kermit      # COM3 <-> gkermit: the upload
 declare -A ports=([com1]=$(pty_of near) [com2]=$(pty_of far) [com3]=$(pty_of upload))
+# COM4 <-> the terminal of the unplug test. Wine's COM4 leads to socat's link name rather than
+# to a pty, so that the pair, taken away and made again, is found under the same name.
+pty_pair replug-near replug-far
+replug_pid=${socat_pids[-1]}
+pty_of replug-near >/dev/null
+ports[com4]="$run/replug-near"
 
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
@@ -151,7 +157,8 @@ if [ -e "$WINEPREFIX/dosdevices/com9" ]; then
   echo "REFUSED: Wine's com9 leads to the device $(readlink "$WINEPREFIX/dosdevices/com9")" >&2
   exit 1
 fi
-echo "== windows: COM1=${ports[com1]} COM2=${ports[com2]} COM3=${ports[com3]} (checked)"
+echo "== windows: COM1=${ports[com1]} COM2=${ports[com2]} COM3=${ports[com3]}" \
+     "COM4=${ports[com4]} -> $(pty_of replug-near) (checked)"
 
 failed=0
 core_suites_and_upload() {
@@ -223,6 +230,32 @@ if [ -n "${QV_WINDOWS_SCREENSHOTS:-}" ]; then
        QV_SHOTS="$(realpath "$QV_WINDOWS_SCREENSHOTS")" windows_screenshots; then
     failed=1
   fi
+fi
+
+echo "== windows: quorvane.exe reopens COM4 by itself after an unplug"
+replug_terminal="$run/replug-far"
+# replug_check: Wine's COM4 still leads through the link name to a pty of ours.
+replug_check() {
+  local link
+  link=$(readlink "$WINEPREFIX/dosdevices/com4" || true)
+  if [ "$link" != "${ports[com4]}" ]; then
+    echo "REFUSED: Wine's com4 leads to '$link', not to ${ports[com4]}" >&2
+    return 1
+  fi
+  pty_of replug-near >/dev/null
+}
+replug_unplug() {
+  kill "$replug_pid" 2>/dev/null || true
+  wait "$replug_pid" 2>/dev/null || true
+}
+replug_plug() {
+  rm -f "$run/replug-near" "$run/replug-far"
+  pty_pair replug-near replug-far && replug_pid=${socat_pids[-1]} && replug_check
+}
+source tests/windows/reconnect-e2e.sh
+if ! QV_DEPLOY="$program_build/deploy" QV_TERMSIM="$termsim" QV_WORK="$run/program" \
+     reconnect_e2e; then
+  failed=1
 fi
 
 echo "== windows: the installer under Wine (silent install, start, uninstall)"

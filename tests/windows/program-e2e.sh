@@ -15,8 +15,11 @@
 #   QV_WORK      an empty folder for this run
 # Returns non-zero on any failure, with the program's status lines printed.
 
+# The COM port the program is set to (a caller may set e2e_port for its own run).
+e2e_port=1
+
 # e2e_write_ini APP MODE DATAFILE UPLOAD [KEY=CODE...]: the INI the program reads beside
-# itself: COM1, 115200 8N1, the mode, and the codes named (every other code unset).
+# itself: COM<e2e_port>, 115200 8N1, the mode, and the codes named (every other code unset).
 e2e_write_ini() {
   local app=$1 mode=$2 data=$3 upload=$4
   shift 4
@@ -24,7 +27,8 @@ e2e_write_ini() {
   local pair key i
   for pair in "$@"; do codes[${pair%%=*}]=${pair#*=}; done
   {
-    printf '[Port Configuration]\r\nPorta=1\r\nBaudRate=115200\r\nParity=0\r\nDataBits=8\r\n'
+    printf '[Port Configuration]\r\nPorta=%s\r\nBaudRate=115200\r\nParity=0\r\nDataBits=8\r\n' \
+           "$e2e_port"
     printf 'StopBits=1\r\nControlloFlusso=NESSUNO\r\n'
     printf '[File Configuration]\r\nNomeFile=%s\r\nNomeCartella=%s\\\r\nOverwrite=0\r\n' \
            "$(winepath -w "$data")" "$(winepath -w "$upload")"
@@ -53,10 +57,10 @@ e2e_start() {
   (wine "$app/quorvane.exe" "$@" 2>"$log"; true) 2>/dev/null &
   e2e_program=$!
   for _ in $(seq 1 300); do
-    grep -q 'Seriale Aperta Com1' "$log" 2>/dev/null && return 0
+    grep -q "Seriale Aperta Com$e2e_port" "$log" 2>/dev/null && return 0
     sleep 0.1
   done
-  echo "quorvane.exe did not open COM1; its status lines:" >&2
+  echo "quorvane.exe did not open COM$e2e_port; its status lines:" >&2
   cat "$log" >&2
   e2e_end
   return 1
