@@ -72,7 +72,12 @@ TEST(FileUpload, EotWhileUploadingIsIgnoredAndRecordsGoOn) {
   f.loop.RunUntil([&] { return f.ui.status.size() >= 3; }, 5s);
   EXPECT_EQ(f.ui.status,
             (std::vector<std::string>{start, ignored, " Dati Arrivati Correttamente"}));
-  const std::string replies = f.far.Received().substr(before);
+  // The answer to the record may leave the port after its status line is logged.
+  const auto repliesSoFar = [&] { return f.far.Received().substr(before); };
+  for (int wait = 0; wait < 50 && repliesSoFar().find('o') == std::string::npos; ++wait) {
+    f.far.AwaitReceived(f.far.Received().size() + 1, 100);
+  }
+  const std::string replies = repliesSoFar();
   EXPECT_EQ(std::count(replies.begin(), replies.end(), '?'), 2) << replies;
   EXPECT_NE(replies.find('o'), std::string::npos) << replies;
   EXPECT_TRUE(f.ui.messages.empty());
