@@ -27,6 +27,13 @@ std::string ConfigPathForExecutable(std::string_view executablePath) {
 
 namespace {
 
+// The separator that ends a folder the way the system's own file dialogs end it.
+#ifdef _WIN32
+constexpr char kFolderEnd = '\\';
+#else
+constexpr char kFolderEnd = '/';
+#endif
+
 // A base-directory variable counts only when it holds an absolute path; a relative or empty
 // one is ignored, as the XDG base-directory rules require.
 std::optional<std::string> AbsoluteVariable(const ConfigEnvironment& env, const char* name) {
@@ -114,7 +121,7 @@ std::string DefaultDataFile(std::string_view executablePath, const ConfigEnviron
 
 std::string DefaultUploadFolder(std::string_view executablePath, const ConfigEnvironment& env) {
   const std::string userFolder = DefaultsFolder(executablePath, env);
-  return (userFolder.empty() ? FolderOf(executablePath) : userFolder) + "upload/";
+  return (userFolder.empty() ? FolderOf(executablePath) : userFolder) + "upload" + kFolderEnd;
 }
 
 void MakeDefaultFolders(std::string_view executablePath, const ConfigEnvironment& env,

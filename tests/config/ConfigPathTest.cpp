@@ -197,16 +197,16 @@ TEST(ConfigPath, WindowsUserFolderIsAppData) {
     const char* uploadFolder;
   } cases[] = {
       {"portable copy", "D:\\qv\\quorvane.exe", appData, {"D:\\qv\\"}, "D:\\qv\\quorvane.INI",
-       "D:\\qv\\quorvane.Txt", "D:\\qv\\upload/"},
+       "D:\\qv\\quorvane.Txt", "D:\\qv\\upload\\"},
       {"installed", installed, appData, {}, "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\quorvane.INI",
        "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\quorvane.Txt",
-       "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\upload/"},
+       "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\upload\\"},
       {"APPDATA with its separator", installed, {{"APPDATA", "C:\\Roaming\\"}}, {},
        "C:\\Roaming\\Quorvane\\quorvane.INI", "C:\\Roaming\\Quorvane\\quorvane.Txt",
-       "C:\\Roaming\\Quorvane\\upload/"},
+       "C:\\Roaming\\Quorvane\\upload\\"},
       {"relative APPDATA ignored: beside the program", installed, {{"APPDATA", "Roaming"}}, {},
        "C:\\Program Files\\Quorvane\\quorvane.INI", "C:\\Program Files\\Quorvane\\quorvane.Txt",
-       "C:\\Program Files\\Quorvane\\upload/"},
+       "C:\\Program Files\\Quorvane\\upload\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
