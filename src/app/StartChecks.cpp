@@ -2,7 +2,11 @@
 
 #include <X11/Xlib.h>
 
+#include <iostream>
+
 namespace qv::app {
+
+void PrintAnswer(std::string_view text) { std::cout << text << std::flush; }
 
 std::optional<std::string> DisplayProblem(
     const std::function<std::optional<std::string>(const char* name)>& variable) {

@@ -4,6 +4,7 @@
 //
 //   CommandLineAnswer(args, version)   the text for "--version" or "--help" (printed, then the
 //                                      program exits 0); nullopt for a normal start
+//   PrintAnswer(text)                  writes that text where the user who asked sees it
 //   DisplayProblem(variable)           one line naming what is missing when neither an X11 nor
 //                                      a Wayland display is set (and no Qt platform is named);
 //                                      nullopt when a display is there to try
@@ -23,6 +24,7 @@ namespace qv::app {
 
 std::optional<std::string> CommandLineAnswer(const std::vector<std::string_view>& args,
                                              std::string_view version);
+void PrintAnswer(std::string_view text);
 std::optional<std::string> DisplayProblem(
     const std::function<std::optional<std::string>(const char* name)>& variable);
 std::optional<std::string> UnreachableX11Display(

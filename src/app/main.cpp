@@ -34,7 +34,7 @@ std::optional<std::string> Variable(const char* name) {
 int main(int argc, char** argv) {
   using namespace qv;
   if (const auto answer = app::CommandLineAnswer({argv + 1, argv + argc}, build::kFileVersion)) {
-    std::cout << *answer;
+    app::PrintAnswer(*answer);
     return 0;
   }
   app::HoldStopSignals();

@@ -124,6 +124,14 @@ program_e2e() {
     cat "$QV_WORK/second.log" >&2
     result=1
   fi
+  # The version from the command line, printed without a window, as at a command prompt.
+  out=$(timeout 60 wine "$app/quorvane.exe" --version 2>/dev/null || true)
+  if [ "$out" = "quorvane 1.6.0.0" ]; then
+    echo "program e2e: --version printed \"$out\""
+  else
+    echo "program e2e: --version printed \"$out\"" >&2
+    result=1
+  fi
   out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 \
           --download "$download" --records "$records" --bad-checksum "NOT STORED" \
           --record "after the bad one" --eot --compare "$upload" --transfer-timeout 120000 \
