@@ -115,7 +115,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.StopBits, 2);
   EXPECT_EQ(s.ControlloFlusso, "");
   EXPECT_EQ(s.NomeFile, dir.File("quorvane.Txt"));
-  EXPECT_EQ(s.NomeCartella, (dir.Path() / "upload/").string());
+  EXPECT_EQ(s.NomeCartella, (dir.Path() / "upload" / "").string());
   EXPECT_EQ(s.Overwrite, 0);
   EXPECT_EQ(s.Modo, "");
   EXPECT_EQ(s.Intercar, 0);
@@ -258,8 +258,8 @@ TEST_F(SettingsFileTest, FreshStartSavedFromTheDialog) {
   EXPECT_EQ(ReadIni(),
             "[Port Configuration]\nPorta=10\nBaudRate=1200\nParity=4\nDataBits=7\nStopBits=2\n"
             "ControlloFlusso=NESSUNO\n"
-            "[File Configuration]\nNomeFile=" + folder + "quorvane.Txt\nNomeCartella=" + folder +
-                "upload/\nOverwrite=0\n"
+            "[File Configuration]\nNomeFile=" + folder + "quorvane.Txt\nNomeCartella=" +
+                (dir.Path() / "upload" / "").string() + "\nOverwrite=0\n"
                 "[Modality]\nModo=KR418\n"
                 "[Delay Emulation]\nIntercar=0\nRecord=0\nOgniXcar=2500\n"
                 "[Terminal Configuration]\nPreamble1=-1\nPreamble2=-1\nPreamble3=-1\n"
