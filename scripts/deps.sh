@@ -11,8 +11,12 @@ qv_install_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # A fresh desktop runs its own upgrades for its first minutes and holds the package lock
+  # meanwhile: wait for it (apt says whom it waits for) instead of failing at once.
+  local wait=(-o DPkg::Lock::Timeout=900)
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 # qv_configure PRESET [cmake args...]: configures a preset, through the compiler cache when there
@@ -35,6 +39,9 @@ QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-
 QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ckermit xvfb xauth
                   x11-xkb-utils xkb-data clang libclang-rt-14-dev libxkbcommon-dev sway wev
                   locales dbus-daemon)
+# What scripts/screenshots.sh needs on top of the build: a window manager for the frames, input
+# for the menus, and the picture taker.
+QV_SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick gkermit)
 # What the benchmarks need on top of the tests' packages.
 QV_BENCH_PACKAGES=(libbenchmark-dev)
 # What the Windows build and its runs under Wine need (scripts/windows-test.sh): the MinGW-w64

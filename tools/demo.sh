@@ -64,63 +64,57 @@ chmod 700 "$demo/run"
 cp "$here/demo/samples/"* "$demo/upload/"
 # The program reads the INI beside its own executable, so it runs from a copy.
 cp "$app" "$demo/bin/quorvane"
-cat > "$demo/bin/quorvane.INI" <<INI
-[Port Configuration]
-Porta=1
-BaudRate=$baud
-Parity=0
-DataBits=8
-StopBits=1
-ControlloFlusso=NESSUNO
-[File Configuration]
-NomeFile=$demo/dati.txt
-NomeCartella=$demo/upload/
-Overwrite=0
-[Modality]
-Modo=KR418
-[Delay Emulation]
-Intercar=0
-Record=0
-OgniXcar=0
-[Terminal Configuration]
-Preamble1=-1
-Preamble2=-1
-Preamble3=-1
-Postamble1=-1
-Postamble2=-1
-Postamble3=-1
-[Optional Replacement]
-Character1=-1
-Substitute1=-1
-Character2=-1
-Substitute2=-1
-Character3=-1
-Substitute3=-1
-Character4=-1
-Substitute4=-1
-Character5=-1
-Substitute5=-1
-[Device Map]
-COM1=$demo/com1
-INI
+source "$here/demo/demo-ini.sh"
+qv_write_demo_ini "$demo/bin/quorvane.INI" "$baud" KR418 "$demo/dati.txt" "$demo/upload/" "$demo/com1"
 
 "$linesim" --baud "$baud" --link-a "$demo/com1" --link-b "$demo/terminal" > "$demo/cable.log" &
 pids+=($!)
 for _ in $(seq 1 50); do [ -e "$demo/terminal" ] && break; sleep 0.1; done
 
-XDG_RUNTIME_DIR="$demo/run" "$demo/bin/quorvane" &
-pids+=($!)
-echo "Quorvane is running from $demo/bin (it starts in the tray: open its window to see the logs)."
+XDG_RUNTIME_DIR="$demo/run" "$demo/bin/quorvane" 2>"$demo/status.log" &
+app_pid=$!
+pids+=("$app_pid")
+echo "Quorvane is running from $demo/bin (it starts in the tray: open its window to see the logs;"
+echo "its status lines also go to $demo/status.log)."
+
+# program_gone: true (with a message) once Quorvane has ended, so that the demo never goes on
+# talking to a program that is not there.
+program_gone() {
+  kill -0 "$app_pid" 2>/dev/null && return 1
+  local rc=0
+  wait "$app_pid" 2>/dev/null || rc=$?
+  echo "Quorvane is not running (it ended with status $rc). Its status lines:" >&2
+  cat "$demo/status.log" >&2
+  return 0
+}
+
 echo "Waiting for it to open its port ..."
-sleep 3
+deadline=$((SECONDS + 30))
+until grep -q "Attesa Dati Dalla Seriale" "$demo/status.log" 2>/dev/null; do
+  program_gone && exit 1
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    echo "Quorvane did not open its port within 30 s. Its status lines:" >&2
+    cat "$demo/status.log" >&2
+    exit 1
+  fi
+  sleep 0.2
+done
 
 echo "The simulated terminal now sends records, a bad one, and then EOT for the upload:"
-set +e
 "$termsim" --line "$demo/terminal" --baud "$baud" --gap-ms 700 --verbose \
   --records "$here/demo/records.txt" --bad-checksum "questo viene rifiutato" \
-  --eot --download "$demo/download" --compare "$demo/upload"
-status=$?
-set -e
+  --eot --download "$demo/download" --compare "$demo/upload" &
+termsim_pid=$!
+pids+=("$termsim_pid")
+while kill -0 "$termsim_pid" 2>/dev/null; do
+  if program_gone; then
+    kill "$termsim_pid" 2>/dev/null || true
+    exit 1
+  fi
+  sleep 0.2
+done
+status=0
+wait "$termsim_pid" || status=$?
 
 echo
 echo "Data file $demo/dati.txt now holds:"

@@ -1,10 +1,30 @@
 // The options that only print, the same on every platform; the help names the platform's own
 // settings file and desktop.
+#include <algorithm>
+#include <array>
+
 #include "app/StartChecks.h"
 
 namespace qv::app {
 
 namespace {
+
+constexpr const char* kUsage = "Usage: quorvane [--version] [--help]\n";
+
+// Qt's own options, which QApplication takes out of the command line (a session manager
+// restarts the program with "-session <id>"); Qt also accepts them with two dashes.
+constexpr std::array<std::string_view, 13> kQtOptionsWithValue = {
+    "platform",    "platformpluginpath", "platformtheme",
+    "plugin",      "qmljsdebugger",      "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",
+    "style",       "stylesheet",         "display",
+    "geometry"};
+constexpr std::array<std::string_view, 5> kQtSwitches = {"reverse", "widgetcount", "nograb",
+                                                         "dograb", "sync"};
+
+bool Contains(const auto& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 #ifdef _WIN32
 constexpr const char* kWhereAndWhat =
@@ -20,17 +40,34 @@ constexpr const char* kWhereAndWhat =
 
 }  // namespace
 
-std::optional<std::string> CommandLineAnswer(const std::vector<std::string_view>& args,
-                                             std::string_view version) {
-  for (const std::string_view arg : args) {
-    if (arg == "--version" || arg == "-v") return "quorvane " + std::string(version) + "\n";
-    if (arg == "--help" || arg == "-h") {
-      return std::string(
-                 "Usage: quorvane [--version] [--help]\n"
-                 "Links the PC to a KR418 terminal or a VO61/VU51 barcode reader on a serial "
-                 "port.\n") +
-             kWhereAndWhat;
+std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string_view>& args,
+                                                   std::string_view version) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--version" || arg == "-v") {
+      return CommandLineAnswer{"quorvane " + std::string(version) + "\n", 0, false};
     }
+    if (arg == "--help" || arg == "-h") {
+      return CommandLineAnswer{std::string(kUsage) +
+                                   "Links the PC to a KR418 terminal or a VO61/VU51 barcode "
+                                   "reader on a serial port.\n" +
+                                   kWhereAndWhat,
+                               0, false};
+    }
+    std::string_view name = arg;
+    if (name.starts_with("--"))
+      name.remove_prefix(2);
+    else if (name.starts_with("-"))
+      name.remove_prefix(1);
+    if (name.size() < arg.size() && Contains(kQtOptionsWithValue, name) && i + 1 < args.size()) {
+      ++i;  // the option's value
+      continue;
+    }
+    if (name.size() < arg.size() && Contains(kQtSwitches, name)) continue;
+    // A mistyped option must not start a program that then runs unattended with it ignored.
+    return CommandLineAnswer{"quorvane: unknown option '" + std::string(arg) + "'\n" + kUsage +
+                                 "Try 'quorvane --help'.\n",
+                             2, true};
   }
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextOption>
 #include <QThread>
 #include <QWindowStateChangeEvent>
 #include <filesystem>
@@ -78,6 +79,12 @@ QPlainTextEdit* LogPane(const QString& name, QWidget* parent) {
   // would stay in memory for good.
   pane->setUndoRedoEnabled(false);
   pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Every line starts with its time stamp and reads left to right, also when the day name
+  // comes in a right-to-left script: otherwise the stamp would move to the line's end.
+  pane->setLayoutDirection(Qt::LeftToRight);
+  QTextOption leftToRight = pane->document()->defaultTextOption();
+  leftToRight.setTextDirection(Qt::LeftToRight);
+  pane->document()->setDefaultTextOption(leftToRight);
   return pane;
 }
 
@@ -255,13 +262,32 @@ void TFMain::Guarded(const std::function<void()>& handler) {
 }
 
 void TFMain::Start() {
-  if (setup_.trayAvailable) {
+  trayAvailable_ = setup_.trayPresent && setup_.trayPresent();
+  if (trayAvailable_) {
     trayIcon_.show();
   } else {
     sentToTaskBar_ = true;
     showMinimized();
+    WatchForTray();
   }
   Guarded([this] { FormShow(); });
+}
+
+// A tray that shows up later takes the window that waits minimised for it; a window the user
+// has opened meanwhile stays open, and its next minimise goes to the tray.
+void TFMain::WatchForTray() {
+  if (!setup_.trayPresent) return;
+  trayWatch_.setInterval(setup_.trayWatchEvery);
+  connect(&trayWatch_, &QTimer::timeout, this, [this] {
+    if (!setup_.trayPresent()) return;
+    trayWatch_.stop();
+    trayAvailable_ = true;
+    if (sentToTaskBar_ && isMinimized()) {
+      sentToTaskBar_ = false;
+      IntoTray();
+    }
+  });
+  trayWatch_.start();
 }
 
 void TFMain::FormShow() {
@@ -292,7 +318,7 @@ void TFMain::SendToTray() {
 }
 
 void TFMain::IntoTray() {
-  if (setup_.trayAvailable) {
+  if (trayAvailable_) {
     hide();
     trayIcon_.show();
   } else {
@@ -321,7 +347,7 @@ void TFMain::changeEvent(QEvent* event) {
   if (event->type() != QEvent::WindowStateChange) return;
   const auto* change = static_cast<QWindowStateChangeEvent*>(event);
   const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
-  if (isMinimized() && !wasMinimized && setup_.trayAvailable && isVisible()) {
+  if (isMinimized() && !wasMinimized && trayAvailable_ && isVisible()) {
     // Minimise to tray: hide once the state change has been handled.
     QTimer::singleShot(0, this, [this] { IntoTray(); });
   } else if (wasMinimized && !isMinimized() && sentToTaskBar_) {
@@ -353,24 +379,26 @@ void TFMain::BtConfSerialeClick() {
 
 void TFMain::AboutClick() {
   if (!about_) {
-    about_ = new TFAbout(setup_.fileVersion, [this] { return settings_.ConfigFilePath; }, this);
+    about_ = new TFAbout(
+        setup_.fileVersion, [this] { return settings_.ConfigFilePath; }, this);
   }
   dialogs_.RunModal(*about_);
   if (about_) about_->close();
 }
 
-void TFMain::BtUscitaClick() {
-  confirmClose_ = true;
+void TFMain::BtUscitaClick() { close(); }
+
+void TFMain::CloseForSessionEnd() {
+  sessionEnding_ = true;
   close();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-  // FormCloseQuery
-  if (confirmClose_ && !dialogs_.Confirm(this, QStringLiteral("Interrompere Quorvane "))) {
+  // A program whose job is to keep collecting asks before any close but the session's end.
+  if (!sessionEnding_ && !dialogs_.Confirm(this, QStringLiteral("Interrompere Quorvane "))) {
     event->ignore();
     return;
   }
-  // FormClose
   Guarded([this] {
     if (link_->PortaSeriale().Open()) link_->PortaSeriale().SetOpen(false);
   });

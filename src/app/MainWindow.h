@@ -11,6 +11,9 @@
 //                           without a tray, minimised to the task bar)
 //   RestoreFromTray()       normal state, shown, in front, icon removed, FormShow again
 //   BringForward()          RestoreFromTray for a second start of the program, guarded
+//   CloseForSessionEnd()    the session's end or a stop request: closes without asking (every
+//                           other close, "Uscita", Alt+F4 or a task bar's close, asks first, so
+//                           that a stray click never silently stops the collection)
 //   TrimLogs()              one TimerTrim tick
 //   Link()                  the terminal side (port, receiver, upload)
 //   the named controls      for tests and screenshots
@@ -58,8 +61,11 @@ struct MainWindowSetup {
   KeyboardApi* keyboard = nullptr;           // null: the typing modes report why
   std::string keyboardError;                 // that reason
   std::function<std::string()> fileVersion;  // the About box's version text
-  // Whether a system tray exists (QSystemTrayIcon::isSystemTrayAvailable()).
-  bool trayAvailable = false;
+  // Whether a system tray exists now (QSystemTrayIcon::isSystemTrayAvailable()); empty: never.
+  // Asked at the start and then, while there is none, every `trayWatchEvery`: a panel started
+  // after the program (an autostart that races it) still gets the program's icon.
+  std::function<bool()> trayPresent;
+  std::chrono::milliseconds trayWatchEvery{5000};
   // Runs once the window has closed for good (the application then ends).
   std::function<void()> onClosed;
   // The blocking waits of UiServices::Sleep; empty: a real sleep of the UI thread. Tests count
@@ -77,10 +83,10 @@ class TFMain final : public QMainWindow, public UiServices {
   void SendToTray();
   void RestoreFromTray();
   void BringForward();
+  void CloseForSessionEnd();
   void TrimLogs();
 
   TerminalLink& Link() { return *link_; }
-  bool ConfirmClose() const { return confirmClose_; }
   QPlainTextEdit* MemoStato() const { return memoStato_; }
   QPlainTextEdit* MemoDati() const { return memoDati_; }
   QCheckBox* CkValoreAscii() const { return ckValoreAscii_; }
@@ -112,13 +118,15 @@ class TFMain final : public QMainWindow, public UiServices {
   void AboutClick();
   void BtUscitaClick();
   void IntoTray();
+  void WatchForTray();
   void Notify(std::string_view text);  // a status line and the notice box with the same text
 
   AppSettings& settings_;
   MainWindowSetup setup_;
   UserDialogs& dialogs_;
   std::unique_ptr<TerminalLink> link_;
-  bool confirmClose_ = false;
+  bool sessionEnding_ = false;  // the close under way needs no question
+  bool trayAvailable_ = false;  // a tray was found, at the start or by trayWatch_
   bool sentToTaskBar_ = false;  // minimised by us with no tray: a restore runs FormShow
 
   QPlainTextEdit* memoStato_ = nullptr;
@@ -130,6 +138,7 @@ class TFMain final : public QMainWindow, public UiServices {
   QPushButton* btUscita_ = nullptr;
   QPushButton* btIconizza_ = nullptr;
   QTimer timerTrim_;
+  QTimer trayWatch_;  // runs only while there is no tray
   QSystemTrayIcon trayIcon_;
   std::unique_ptr<QMenu> trayPopup_;
   QPointer<TFAbout> about_;

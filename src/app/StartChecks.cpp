@@ -6,7 +6,9 @@
 
 namespace qv::app {
 
-void PrintAnswer(std::string_view text) { std::cout << text << std::flush; }
+void PrintAnswer(const CommandLineAnswer& answer) {
+  (answer.toStandardError ? std::cerr : std::cout) << answer.text << std::flush;
+}
 
 std::optional<std::string> DisplayProblem(
     const std::function<std::optional<std::string>(const char* name)>& variable) {

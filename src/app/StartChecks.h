@@ -2,9 +2,11 @@
 // What the program settles before it needs a window: the command-line options that only print,
 // and whether there is a display to open the window on.
 //
-//   CommandLineAnswer(args, version)   the text for "--version" or "--help" (printed, then the
-//                                      program exits 0); nullopt for a normal start
-//   PrintAnswer(text)                  writes that text where the user who asked sees it
+//   AnswerCommandLine(args, version)   what to print and the exit status, for "--version" and
+//                                      "--help" (0) and for an argument that is neither ours nor
+//                                      one of Qt's own options (the usage on standard error, 2);
+//                                      nullopt for a normal start
+//   PrintAnswer(answer)                writes the answer where the user who asked sees it
 //   DisplayProblem(variable)           one line naming what is missing when neither an X11 nor
 //                                      a Wayland display is set (and no Qt platform is named);
 //                                      nullopt when a display is there to try
@@ -22,9 +24,15 @@
 
 namespace qv::app {
 
-std::optional<std::string> CommandLineAnswer(const std::vector<std::string_view>& args,
-                                             std::string_view version);
-void PrintAnswer(std::string_view text);
+struct CommandLineAnswer {
+  std::string text;
+  int exitStatus = 0;
+  bool toStandardError = false;
+};
+
+std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string_view>& args,
+                                                   std::string_view version);
+void PrintAnswer(const CommandLineAnswer& answer);
 std::optional<std::string> DisplayProblem(
     const std::function<std::optional<std::string>(const char* name)>& variable);
 std::optional<std::string> UnreachableX11Display(

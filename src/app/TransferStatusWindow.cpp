@@ -91,8 +91,12 @@ void TransferStatusWindow::Fill(const TransferStatusText& text) {
   };
   place(kLeft);
   place(kRight);
-  figures_.at(QStringLiteral("Status:"))
-      ->setText(QString::fromStdString(Cp1252ToUtf8(text.statusMessage)));
+  // The engine's inner states (its packet collector's, at a file's and the transfer's end) have
+  // no text: the last status said stays up rather than a blank.
+  if (!text.statusMessage.empty()) {
+    figures_.at(QStringLiteral("Status:"))
+        ->setText(QString::fromStdString(Cp1252ToUtf8(text.statusMessage)));
+  }
   progress_->setValue(text.progressPercent);
 }
 

@@ -5,10 +5,24 @@
 
 namespace qv::app {
 
+namespace {
+
+// The modal dialog that blocks every window but its own children. One still opening (a failure
+// raised from its show event) is not the active modal widget yet, but it is visible and modal,
+// and would cover and block a box given to its parent until it closed.
+QWidget* ModalDialog() {
+  if (QWidget* active = QApplication::activeModalWidget()) return active;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->isModal() && qobject_cast<QDialog*>(widget)) return widget;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void UserDialogs::ShowLatest(QPointer<QMessageBox>& box, QMessageBox::Icon icon, QWidget* parent,
                              const QString& text) {
-  // A modal dialog blocks every window but its own children.
-  QWidget* owner = QApplication::activeModalWidget();
+  QWidget* owner = ModalDialog();
   if (owner == nullptr || owner == box) owner = parent;
   if (box && box->parentWidget() != owner) {
     box->setParent(owner, box->windowFlags());

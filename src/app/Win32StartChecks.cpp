@@ -10,11 +10,12 @@ namespace qv::app {
 // A windowed program gets no console of its own, so "quorvane --version" typed at a command
 // prompt would print nothing: the answer goes to that prompt's console. Output redirected to a
 // file or a pipe already has its handle and is written there.
-void PrintAnswer(std::string_view text) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+void PrintAnswer(const CommandLineAnswer& answer) {
+  const std::string& text = answer.text;
+  HANDLE out = GetStdHandle(answer.toStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    out = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                      nullptr);
+    out =
+        CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   }
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;  // started with no prompt at all
   DWORD written = 0;

@@ -33,9 +33,9 @@ std::optional<std::string> Variable(const char* name) {
 
 int main(int argc, char** argv) {
   using namespace qv;
-  if (const auto answer = app::CommandLineAnswer({argv + 1, argv + argc}, build::kFileVersion)) {
+  if (const auto answer = app::AnswerCommandLine({argv + 1, argv + argc}, build::kFileVersion)) {
     app::PrintAnswer(*answer);
-    return 0;
+    return answer->exitStatus;
   }
   app::HoldStopSignals();
   // Before anything else: a second copy brings the first one's window forward and ends,
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   setup.clock = &SteadyClock::Instance();
   setup.keyboard = &keyboard;
   setup.fileVersion = app::RunningFileVersion;
-  setup.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+  setup.trayPresent = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // A close may come before the main loop runs (a stop request while the start's message box
   // is up): exit() ends the box's loop, and the flag keeps the main loop from starting.
   bool closed = false;
@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
 
   app::TFMain mainWindow(settings, std::move(setup), dialogs, loop);
   window = &mainWindow;
-  // The end of the session closes the window like any close: the port is closed on the way.
-  const app::StopSignals stopSignals([&mainWindow] { mainWindow.close(); });
+  // The end of the session closes the window without a question: the port is closed on the way.
+  const app::StopSignals stopSignals([&mainWindow] { mainWindow.CloseForSessionEnd(); });
   const app::WindowCallListener windowCall(callPath, [&mainWindow] { mainWindow.BringForward(); });
   mainWindow.Start();
   const int result = closed ? 0 : QApplication::exec();

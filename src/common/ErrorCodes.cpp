@@ -128,7 +128,8 @@ int OsErrorCode(int errnum) {
 }
 
 std::string InvalidIntegerMessage(std::string_view text) {
-  return "'" + std::string(text) + "' is not a valid integer value";
+  // The value is the file's text, like a path: shown through the same conversion.
+  return "'" + Utf8ToCp1252(text) + "' is not a valid integer value";
 }
 
 std::string WriteRefusedMessage(std::string_view path) {

@@ -51,22 +51,39 @@ std::string SubFolder(std::string base, std::string_view name, char separator) {
 #ifdef _WIN32
 // Windows keeps a user's settings and data of a program together, in the roaming AppData.
 std::string UserConfigFolder(const ConfigEnvironment& env) { return UserDataFolder(env); }
+
+// Program Files refuses a user's writes, which the writability check already sees.
+bool UnderSystemPrefix(std::string_view /*folder*/) { return false; }
 #else
+// A program installed by the package manager must never write beside itself, not even when run
+// as root, who may write anywhere: the package's purge would leave those files behind.
+bool UnderSystemPrefix(std::string_view folder) {
+  return folder.starts_with("/usr/") || folder.starts_with("/opt/");
+}
+
 std::string UserConfigFolder(const ConfigEnvironment& env) {
   if (auto configHome = AbsoluteVariable(env, "XDG_CONFIG_HOME")) {
     return SubFolder(*configHome, "quorvane", '/');
   }
-  if (auto home = AbsoluteVariable(env, "HOME")) return SubFolder(*home + "/.config", "quorvane", '/');
+  if (auto home = AbsoluteVariable(env, "HOME"))
+    return SubFolder(*home + "/.config", "quorvane", '/');
   return {};
 }
 #endif
+
+// Whether the settings and the default data live beside the program (a portable copy) rather
+// than in the user's folders.
+bool KeepsFilesBesideProgram(std::string_view executablePath, const ConfigEnvironment& env) {
+  const std::string folder = FolderOf(executablePath);
+  if (UnderSystemPrefix(folder)) return false;
+  return env.writable(folder.empty() ? std::string(".") : folder);
+}
 
 }  // namespace
 
 std::string ChooseConfigPath(std::string_view executablePath, const ConfigEnvironment& env) {
   std::string besideProgram = ConfigPathForExecutable(executablePath);
-  const std::string folder = FolderOf(executablePath);
-  if (env.writable(folder.empty() ? std::string(".") : folder)) return besideProgram;
+  if (KeepsFilesBesideProgram(executablePath, env)) return besideProgram;
 
   // Installed into a system folder: the per-user configuration folder instead.
   const std::string userFolder = UserConfigFolder(env);
@@ -91,8 +108,7 @@ namespace {
 // Where the defaults live: beside the program when its folder is writable (a portable copy),
 // else the per-user data folder; empty when there is no per-user folder either.
 std::string DefaultsFolder(std::string_view executablePath, const ConfigEnvironment& env) {
-  const std::string folder = FolderOf(executablePath);
-  if (env.writable(folder.empty() ? std::string(".") : folder)) return {};
+  if (KeepsFilesBesideProgram(executablePath, env)) return {};
   return UserDataFolder(env);
 }
 

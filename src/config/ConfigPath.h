@@ -6,7 +6,8 @@
 //                                    by `ext` (appended when it has none)
 //   ConfigPathForExecutable(exe)     ReplaceExtension(exe, ".INI"): the file beside the program
 //   ChooseConfigPath(exe, env)       the file every load reads and every save writes: beside the
-//                                    program when its folder is writable, else the per-user one
+//                                    program when its folder is writable and not under a system
+//                                    prefix (/usr, /opt on POSIX), else the per-user one
 //   SystemConfigEnvironment()        the real environment variables and access(2) check
 //   DefaultDataFile(exe, env)        the data file when the INI names none: ReplaceExtension(
 //                                    exe, ".Txt") beside a writable program, else quorvane.Txt

@@ -66,8 +66,7 @@ const std::array<SettingKey, 29> kKeys{{
     {kPort, "StopBits", &S::StopBits, 2, 2, T::Empty, R::Record, {}},
     {kPort, "ControlloFlusso", &S::ControlloFlusso, 0, 0, T::Empty, R::Option, C::GpFlusso},
     {kFile, "NomeFile", &S::NomeFile, 0, 0, T::DataFile, R::Edit, C::EdNomeFile},
-    {kFile, "NomeCartella", &S::NomeCartella, 0, 0, T::UploadFolder, R::Edit,
-     C::EdNomeCartella},
+    {kFile, "NomeCartella", &S::NomeCartella, 0, 0, T::UploadFolder, R::Edit, C::EdNomeCartella},
     {kFile, "Overwrite", &S::Overwrite, 0, 0, T::Empty, R::Check, C::CkSovrascrivi},
     {kModality, "Modo", &S::Modo, 0, 0, T::Empty, R::Option, C::GpModalita},
     {kDelay, "Intercar", &S::Intercar, 0, 0, T::Empty, R::Spin, C::SpRitardoIntercar},
@@ -191,7 +190,10 @@ std::vector<std::string> Load(AppSettings& s, const std::string& executablePath,
     if (k.role == DialogRole::Check) controls->SetTicked(*k.control, NumberField(s, k) != 0);
     if (k.role == DialogRole::Spin) controls->SetSpinValue(*k.control, NumberField(s, k));
   }
-  if (!controls) CheckMode(s.Modo, notes);
+  // Without a configuration file there is no mode to judge yet: the first start says instead
+  // that the settings are still to be made.
+  std::error_code noFile;
+  if (!controls && std::filesystem::exists(s.ConfigFilePath, noFile)) CheckMode(s.Modo, notes);
   return notes;
 }
 

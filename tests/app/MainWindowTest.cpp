@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -93,6 +95,11 @@ class MainWindowTest : public ::testing::Test {
       setup.fileVersion = [] { return std::string("2.10.0.305"); };
       setup.sleep = [this](std::chrono::milliseconds ms) { sleeps_.push_back(ms); };
       setup.onClosed = [this] { ++closed_; };
+      setup.trayPresent = [this] {
+        ++trayAsked_;
+        return trayUp_;
+      };
+      setup.trayWatchEvery = std::chrono::milliseconds(10);
       window_ = std::make_unique<TFMain>(settings_, std::move(setup), dialogs_, loop_);
     }
     return *window_;
@@ -112,6 +119,8 @@ class MainWindowTest : public ::testing::Test {
   test::RecordingDialogs dialogs_;
   QtUiLoop loop_{[this](const std::string& m) { Window().ShowError(m); }};
   std::vector<std::chrono::milliseconds> sleeps_;
+  bool trayUp_ = false;
+  int trayAsked_ = 0;
   int closed_ = 0;
   std::unique_ptr<TFMain> window_;
 };
@@ -151,16 +160,16 @@ TEST_F(MainWindowTest, StartWithoutConfigurationAsksForPortSettingsAndDoesNotCon
   Window().Start();
   EXPECT_EQ(dialogs_.informed, std::vector<QString>{kSerialMessage});
   EXPECT_FALSE(PortOpen());
-  // The box does not wait, so the status log keeps what is missing (no mode yet, so data
-  // records would be refused) and where the settings dialog will write.
+  // The box does not wait, so the status log keeps, once, that there is no configuration yet,
+  // what to do and where the settings dialog will write; no "unknown mode" for a first start.
   const QStringList lines = Window().MemoStato()->toPlainText().split('\n');
-  ASSERT_EQ(lines.size(), 3);
-  EXPECT_TRUE(lines[0].contains("Modalit")) << lines[0].toStdString();
-  EXPECT_TRUE(lines[1].endsWith(" Nessun file di configurazione: Gestione -> Configurazione lo "
-                                "crea in " +
-                                QString::fromStdString(dir_.File("quorvane.INI"))))
-      << lines[1].toStdString();
-  EXPECT_TRUE(lines[2].endsWith(" " + kSerialMessage)) << lines[2].toStdString();
+  ASSERT_EQ(lines.size(), 2) << Window().MemoStato()->toPlainText().toStdString();
+  EXPECT_TRUE(
+      lines[0].endsWith(" Nessun file di configurazione: Gestione -> Configurazione lo "
+                        "crea in " +
+                        QString::fromStdString(dir_.File("quorvane.INI"))))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(" " + kSerialMessage)) << lines[1].toStdString();
   EXPECT_TRUE(Window().isMinimized());
 }
 
@@ -200,28 +209,64 @@ TEST_F(MainWindowTest, RestoringAfterDisconnettiReadsTheSettingsAndReconnects) {
   EXPECT_EQ(dialogs_.informed, std::vector<QString>{kDataFileMessage});
 }
 
-TEST_F(MainWindowTest, UscitaAsksAndNoKeepsTheWindowAndLaterClosesAskAgain) {
+// "Uscita" and a close from the desktop (Alt+F4, a task bar's "Close window") ask the same
+// question; No keeps the window, the port and the collection going.
+// An autostart entry may start the program before the panel that holds the tray: the window
+// waits minimised, and moves into the tray as soon as one appears.
+TEST_F(MainWindowTest, ATrayThatAppearsLaterTakesTheMinimisedWindow) {
   TFMain& w = Window();
+  w.Start();
+  ASSERT_TRUE(w.isMinimized());
+  ASSERT_FALSE(w.TrayIcon().isVisible());
+  trayUp_ = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.TrayIcon().isVisible(); }, 5000));
+  EXPECT_FALSE(w.isVisible());
+  // Restored from the tray and minimised again: back into the tray, not the task bar.
+  w.RestoreFromTray();
+  w.showMinimized();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible() && w.TrayIcon().isVisible(); }, 5000));
+}
+
+TEST_F(MainWindowTest, AWindowTheUserOpenedStaysOpenWhenATrayAppears) {
+  TFMain& w = Window();
+  w.Start();
+  w.RestoreFromTray();
+  ASSERT_TRUE(w.isVisible());
+  trayUp_ = true;
+  const int asked = trayAsked_;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return trayAsked_ > asked; }, 5000));  // the watch saw it
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.isMinimized());
+}
+
+TEST_F(MainWindowTest, EveryCloseButTheSessionsEndAsks) {
+  WriteIni(PortIni(dir_.File("letture.txt")));
+  TFMain& w = Window();
+  w.Start();
+  ASSERT_TRUE(PortOpen());
   w.show();
   w.Action("MnUscita")->trigger();
-  EXPECT_EQ(dialogs_.asked, std::vector<QString>{"Interrompere Quorvane "});
+  w.close();
+  EXPECT_EQ(dialogs_.asked,
+            (std::vector<QString>{"Interrompere Quorvane ", "Interrompere Quorvane "}));
   EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(PortOpen());
   EXPECT_EQ(closed_, 0);
-  EXPECT_TRUE(w.ConfirmClose());
 
   dialogs_.answers = {true};
-  w.close();  // a close by the system, after the declined "Uscita"
-  EXPECT_EQ(dialogs_.asked.size(), 2u);
+  w.close();
+  EXPECT_EQ(dialogs_.asked.size(), 3u);
   EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(PortOpen());
   EXPECT_EQ(closed_, 1);
 }
 
-TEST_F(MainWindowTest, ACloseBeforeAnyUscitaDoesNotAskAndClosesThePortQuietly) {
+TEST_F(MainWindowTest, TheSessionsEndClosesThePortQuietlyWithoutAsking) {
   WriteIni(PortIni(dir_.File("letture.txt")));
   Window().Start();
   ASSERT_TRUE(PortOpen());
   const QString statusBefore = Window().MemoStato()->toPlainText();
-  Window().close();
+  Window().CloseForSessionEnd();
   EXPECT_TRUE(dialogs_.asked.empty());
   EXPECT_EQ(closed_, 1);
   EXPECT_FALSE(PortOpen());
@@ -259,6 +304,21 @@ TEST_F(MainWindowTest, LogsShowCp1252TextAndBreakLines) {
   w.ClearLogs();
   EXPECT_TRUE(w.MemoStato()->toPlainText().isEmpty());
   EXPECT_TRUE(w.MemoDati()->toPlainText().isEmpty());
+}
+
+// In a right-to-left locale the day name of the time stamp is in a right-to-left script; the
+// line must still read from the stamp on the left.
+TEST_F(MainWindowTest, LogLinesReadLeftToRightWhateverTheirFirstLetters) {
+  TFMain& w = Window();
+  w.LogStatus(" Seriale Aperta");
+  w.MemoStato()->appendPlainText(
+      QString::fromUtf8("\u0627\u0644\u062B\u0644\u0627\u062B\u0627\u0621 16 01:02:03 Seriale"));
+  w.LogData("dato");
+  for (QPlainTextEdit* pane : {w.MemoStato(), w.MemoDati()}) {
+    for (QTextBlock b = pane->document()->firstBlock(); b.isValid(); b = b.next()) {
+      EXPECT_EQ(b.textDirection(), Qt::LeftToRight) << b.text().toStdString();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, AboutShowsTitleAndFileVersion) {

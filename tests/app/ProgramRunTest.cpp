@@ -1,6 +1,6 @@
 // The real program, started as a user or the desktop session would start and stop it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -73,7 +73,8 @@ class Program {
     const std::string output = dir_.File("output");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -184,6 +185,14 @@ TEST(NoDisplay, VersionAndHelpPrintAndSucceed) {
   const auto [helpStatus, help] = program.RunWithoutDisplay({"--help"});
   EXPECT_EQ(helpStatus, 0);
   EXPECT_TRUE(help.starts_with("Usage: quorvane")) << help;
+}
+
+TEST(NoDisplay, AMistypedOptionShowsTheUsageAndStartsNothing) {
+  Program program;
+  const auto [status, output] = program.RunWithoutDisplay({"--verison"});
+  EXPECT_EQ(status, 2);
+  EXPECT_TRUE(output.starts_with("quorvane: unknown option '--verison'\nUsage: quorvane"))
+      << output;
 }
 
 TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {

@@ -7,17 +7,40 @@
 namespace qv::app {
 namespace {
 
-TEST(CommandLineAnswer, VersionAndHelpPrintWithoutAStart) {
-  const auto version = CommandLineAnswer({"--version"}, "1.6.0.0");
-  ASSERT_TRUE(version);
-  EXPECT_EQ(*version, "quorvane 1.6.0.0\n");
-  const auto help = CommandLineAnswer({"-h"}, "1.6.0.0");
-  ASSERT_TRUE(help);
-  EXPECT_NE(help->find("Usage: quorvane"), std::string::npos);
-  EXPECT_FALSE(CommandLineAnswer({}, "1.6.0.0"));
-  // Session managers pass options of their own; they start the program as usual.
-  EXPECT_FALSE(CommandLineAnswer({"-session", "x"}, "1.6.0.0"));
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  bool answered;
+  int exitStatus;
+  const char* textHas;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, AnswersOursStartsOnQtsAndRefusesTheRest) {
+  const CommandLineCase& c = GetParam();
+  const auto answer = AnswerCommandLine(c.args, "1.6.0.0");
+  ASSERT_EQ(answer.has_value(), c.answered);
+  if (!answer) return;
+  EXPECT_EQ(answer->exitStatus, c.exitStatus);
+  EXPECT_EQ(answer->toStandardError, c.exitStatus != 0);
+  EXPECT_NE(answer->text.find(c.textHas), std::string::npos) << answer->text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"Version", {"--version"}, true, 0, "quorvane 1.6.0.0\n"},
+        CommandLineCase{"Help", {"-h"}, true, 0, "Usage: quorvane"},
+        CommandLineCase{"NoArguments", {}, false, 0, ""},
+        // Session managers and Qt's own options start the program as usual.
+        CommandLineCase{"SessionManager", {"-session", "x"}, false, 0, ""},
+        CommandLineCase{"QtOptions", {"--platform", "xcb", "-reverse"}, false, 0, ""},
+        CommandLineCase{"MistypedOption", {"--verison"}, true, 2, "unknown option '--verison'"},
+        CommandLineCase{"StrayWord", {"COM1"}, true, 2, "Usage: quorvane"},
+        // A Qt option's value is never taken for one of ours.
+        CommandLineCase{"QtOptionWithoutValue", {"-style"}, true, 2, "unknown option '-style'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DisplayCase {
   const char* name;

@@ -28,6 +28,12 @@ TEST(TransferStatusWindow, PlacesEveryFigureAndCancelAsks) {
   EXPECT_EQ(window.Figure("Throughput:")->text(), "   91 CPS");
   EXPECT_EQ(window.Figure("Status:")->text(), QString::fromUtf8("Non \u00e8 pronto"));
   EXPECT_EQ(window.Progress()->value(), 46);
+  // A state without a text (the end of the transfer) leaves the last status up.
+  text.statusMessage.clear();
+  text.progressPercent = 100;
+  window.Fill(text);
+  EXPECT_EQ(window.Figure("Status:")->text(), QString::fromUtf8("Non \u00e8 pronto"));
+  EXPECT_EQ(window.Progress()->value(), 100);
 
   window.findChild<QPushButton*>()->click();
   EXPECT_EQ(cancels, 1);

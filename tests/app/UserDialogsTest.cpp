@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 
 #include "QtApp.h"
@@ -111,6 +112,43 @@ TEST(UserDialogs, ABoxRaisedWhileAModalDialogIsOpenCanBeClosedAtOnce) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   EXPECT_TRUE(OpenBoxes().isEmpty());
+}
+
+// A failure raised while a modal dialog opens (its show event, before it is the active modal
+// widget) must come above that dialog, not behind it where it stays until the dialog closes.
+class FailsWhileOpening final : public QDialog {
+ public:
+  FailsWhileOpening(QWidget* parent, UserDialogs& dialogs) : QDialog(parent), dialogs_(dialogs) {
+    setWindowModality(Qt::ApplicationModal);
+  }
+  QPointer<QWidget> boxParent;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    dialogs_.Fail(parentWidget(), "'D\u00e0ti' is not a valid integer value.");
+    for (QMessageBox* box : OpenBoxes()) boxParent = box->parentWidget();
+  }
+
+ private:
+  UserDialogs& dialogs_;
+};
+
+TEST(UserDialogs, AFailureWhileAModalDialogOpensIsItsChild) {
+  test::QtApp();
+  QWidget mainWindow;
+  mainWindow.show();
+  UserDialogs dialogs;
+  BlockWatch watch;
+  FailsWhileOpening settings(&mainWindow, dialogs);
+  settings.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(settings.boxParent, &settings);
+  ASSERT_EQ(OpenBoxes().size(), 1);
+  EXPECT_FALSE(watch.blocked.contains(OpenBoxes()[0]));
+  OpenBoxes()[0]->button(QMessageBox::Ok)->click();
+  settings.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

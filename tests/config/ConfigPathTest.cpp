@@ -104,7 +104,23 @@ TEST(ConfigPath, UserFolderWhenTheProgramFolderIsNotWritable) {
   if (test::kWindowsBuild) GTEST_SKIP() << "the XDG folders of Linux; Windows has its own case";
   const std::map<std::string, std::string> home{{"HOME", "/home/ada"}};
   const ChoiceCase cases[] = {
-      {"portable copy", "/opt/qv/quorvane", home, {"/opt/qv/"}, "/opt/qv/quorvane.INI"},
+      {"portable copy", "/srv/qv/quorvane", home, {"/srv/qv/"}, "/srv/qv/quorvane.INI"},
+      // Root may write into the system's folders; a packaged program never does.
+      {"installed, run as root",
+       "/usr/bin/quorvane",
+       {{"HOME", "/root"}},
+       {"/usr/bin/"},
+       "/root/.config/quorvane/quorvane.INI"},
+      {"installed under /usr/local, writable",
+       "/usr/local/bin/quorvane",
+       home,
+       {"/usr/local/bin/"},
+       "/home/ada/.config/quorvane/quorvane.INI"},
+      {"installed under /opt, writable",
+       "/opt/quorvane/quorvane",
+       home,
+       {"/opt/quorvane/"},
+       "/home/ada/.config/quorvane/quorvane.INI"},
       {"installed, HOME only",
        "/usr/bin/quorvane",
        home,
@@ -160,16 +176,36 @@ TEST(ConfigPath, DefaultsForAbsentKeysAreNeverTheProgramsFolder) {
     const char* uploadFolder;
   };
   const DefaultsCase cases[] = {
-      {"portable copy", "/opt/qv/quorvane.exe", home, {"/opt/qv/"}, "/opt/qv/quorvane.Txt",
-       "/opt/qv/upload/"},
-      {"installed, HOME only", "/usr/bin/quorvane", home, {},
-       "/home/ada/.local/share/quorvane/quorvane.Txt", "/home/ada/.local/share/quorvane/upload/"},
-      {"installed, XDG_DATA_HOME wins", "/usr/bin/quorvane",
-       {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "/data/"}}, {}, "/data/quorvane/quorvane.Txt",
+      {"portable copy",
+       "/srv/qv/quorvane.exe",
+       home,
+       {"/srv/qv/"},
+       "/srv/qv/quorvane.Txt",
+       "/srv/qv/upload/"},
+      {"installed, run as root",
+       "/usr/bin/quorvane",
+       {{"HOME", "/root"}},
+       {"/usr/bin/"},
+       "/root/.local/share/quorvane/quorvane.Txt",
+       "/root/.local/share/quorvane/upload/"},
+      {"installed, HOME only",
+       "/usr/bin/quorvane",
+       home,
+       {},
+       "/home/ada/.local/share/quorvane/quorvane.Txt",
+       "/home/ada/.local/share/quorvane/upload/"},
+      {"installed, XDG_DATA_HOME wins",
+       "/usr/bin/quorvane",
+       {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "/data/"}},
+       {},
+       "/data/quorvane/quorvane.Txt",
        "/data/quorvane/upload/"},
-      {"relative XDG_DATA_HOME ignored", "/usr/bin/quorvane",
-       {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "data"}}, {},
-       "/home/ada/.local/share/quorvane/quorvane.Txt", "/home/ada/.local/share/quorvane/upload/"},
+      {"relative XDG_DATA_HOME ignored",
+       "/usr/bin/quorvane",
+       {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "data"}},
+       {},
+       "/home/ada/.local/share/quorvane/quorvane.Txt",
+       "/home/ada/.local/share/quorvane/upload/"},
       {"no usable home", "/usr/bin/quorvane", {}, {}, "/usr/bin/quorvane.Txt", "/usr/bin/upload/"},
   };
   for (const auto& c : cases) {
@@ -184,8 +220,8 @@ TEST(ConfigPath, DefaultsForAbsentKeysAreNeverTheProgramsFolder) {
 // user's %APPDATA%\Quorvane; a portable copy keeps them beside itself.
 TEST(ConfigPath, WindowsUserFolderIsAppData) {
   if (!test::kWindowsBuild) GTEST_SKIP() << "the Windows per-user folder";
-  const std::map<std::string, std::string> appData{
-      {"APPDATA", "C:\\Users\\ada\\AppData\\Roaming"}, {"HOME", "/home/ada"}};
+  const std::map<std::string, std::string> appData{{"APPDATA", "C:\\Users\\ada\\AppData\\Roaming"},
+                                                   {"HOME", "/home/ada"}};
   const char* const installed = "C:\\Program Files\\Quorvane\\quorvane.exe";
   const struct {
     const char* name;
@@ -196,16 +232,33 @@ TEST(ConfigPath, WindowsUserFolderIsAppData) {
     const char* dataFile;
     const char* uploadFolder;
   } cases[] = {
-      {"portable copy", "D:\\qv\\quorvane.exe", appData, {"D:\\qv\\"}, "D:\\qv\\quorvane.INI",
-       "D:\\qv\\quorvane.Txt", "D:\\qv\\upload\\"},
-      {"installed", installed, appData, {}, "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\quorvane.INI",
+      {"portable copy",
+       "D:\\qv\\quorvane.exe",
+       appData,
+       {"D:\\qv\\"},
+       "D:\\qv\\quorvane.INI",
+       "D:\\qv\\quorvane.Txt",
+       "D:\\qv\\upload\\"},
+      {"installed",
+       installed,
+       appData,
+       {},
+       "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\quorvane.INI",
        "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\quorvane.Txt",
        "C:\\Users\\ada\\AppData\\Roaming\\Quorvane\\upload\\"},
-      {"APPDATA with its separator", installed, {{"APPDATA", "C:\\Roaming\\"}}, {},
-       "C:\\Roaming\\Quorvane\\quorvane.INI", "C:\\Roaming\\Quorvane\\quorvane.Txt",
+      {"APPDATA with its separator",
+       installed,
+       {{"APPDATA", "C:\\Roaming\\"}},
+       {},
+       "C:\\Roaming\\Quorvane\\quorvane.INI",
+       "C:\\Roaming\\Quorvane\\quorvane.Txt",
        "C:\\Roaming\\Quorvane\\upload\\"},
-      {"relative APPDATA ignored: beside the program", installed, {{"APPDATA", "Roaming"}}, {},
-       "C:\\Program Files\\Quorvane\\quorvane.INI", "C:\\Program Files\\Quorvane\\quorvane.Txt",
+      {"relative APPDATA ignored: beside the program",
+       installed,
+       {{"APPDATA", "Roaming"}},
+       {},
+       "C:\\Program Files\\Quorvane\\quorvane.INI",
+       "C:\\Program Files\\Quorvane\\quorvane.Txt",
        "C:\\Program Files\\Quorvane\\upload\\"},
   };
   for (const auto& c : cases) {

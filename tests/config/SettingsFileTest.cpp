@@ -95,10 +95,9 @@ AppSettings Marked() {
 }
 
 void ExpectCharacterCodes(const AppSettings& s, int16_t code) {
-  for (int16_t v : {s.Preamble1, s.Preamble2, s.Preamble3, s.Postamble1, s.Postamble2,
-                    s.Postamble3, s.Character1, s.Character2, s.Character3, s.Character4,
-                    s.Character5, s.Substitute1, s.Substitute2, s.Substitute3, s.Substitute4,
-                    s.Substitute5}) {
+  for (int16_t v : {s.Preamble1, s.Preamble2, s.Preamble3, s.Postamble1, s.Postamble2, s.Postamble3,
+                    s.Character1, s.Character2, s.Character3, s.Character4, s.Character5,
+                    s.Substitute1, s.Substitute2, s.Substitute3, s.Substitute4, s.Substitute5}) {
     EXPECT_EQ(v, code);
   }
 }
@@ -176,17 +175,25 @@ TEST_F(SettingsFileTest, ValuesThatCannotBeUsedAreReportedAtTheLoad) {
     int16_t expected;
     std::vector<std::string> notes;
   } cases[] = {
-      {"[Optional Replacement]\nSubstitute1=256", &AppSettings::Substitute1, -1,
+      {"[Optional Replacement]\nSubstitute1=256",
+       &AppSettings::Substitute1,
+       -1,
        {" Impostazione Substitute1=256 fuori intervallo (-1..255): nessun carattere"}},
-      {"[Optional Replacement]\nCharacter5=-2", &AppSettings::Character5, -1,
+      {"[Optional Replacement]\nCharacter5=-2",
+       &AppSettings::Character5,
+       -1,
        {" Impostazione Character5=-2 fuori intervallo (-1..255): nessun carattere"}},
-      {"[Terminal Configuration]\nPostamble3=65549", &AppSettings::Postamble3, -1,
+      {"[Terminal Configuration]\nPostamble3=65549",
+       &AppSettings::Postamble3,
+       -1,
        {" Impostazione Postamble3=65549 fuori intervallo (-1..255): nessun carattere"}},
       {"[Terminal Configuration]\nPreamble1=255", &AppSettings::Preamble1, 255, {}},
       {"[Terminal Configuration]\nPreamble2=-1", &AppSettings::Preamble2, -1, {}},
       {"[Optional Replacement]\nSubstitute2=0", &AppSettings::Substitute2, 0, {}},
       {"[Modality]\nModo=kr418", nullptr, 0, {unknownMode + "\"kr418" + rejected}},
-      {"[Modality]\nModo=Emulazione Tastiera", nullptr, 0,
+      {"[Modality]\nModo=Emulazione Tastiera",
+       nullptr,
+       0,
        {unknownMode + "\"Emulazione Tastiera" + rejected}},
       {"[Modality]\nModo=VO61/VU51", nullptr, 0, {}},
       {"[Modality]\nModo=EMULAZIONE TASTIERA", nullptr, 0, {}},
@@ -206,6 +213,14 @@ TEST_F(SettingsFileTest, ValuesThatCannotBeUsedAreReportedAtTheLoad) {
   EXPECT_EQ(LoadSettings(s, Exe()), std::vector<std::string>{unknownMode + "\"" + rejected});
 }
 
+// A first start has no mode yet: nothing is "unknown", the window says what to do instead.
+TEST_F(SettingsFileTest, AFirstStartWithoutAFileNamesNoUnknownMode) {
+  AppSettings s;
+  EXPECT_EQ(LoadSettings(s, Exe()), std::vector<std::string>{});
+  WriteIni("[Modality]\n");
+  EXPECT_EQ(LoadSettings(s, Exe()).size(), 1u) << "a file without a mode is still named";
+}
+
 struct FailureCase {
   const char* value;  // of "Parity", the third key
   const char* message;
@@ -220,6 +235,8 @@ TEST_F(SettingsFileTest, ConversionFailureStopsTheLoadAtThatKey) {
       {"0x10", "'0x10' is not a valid integer value"},
       {"1 2", "'1 2' is not a valid integer value"},
       {"+-1", "'+-1' is not a valid integer value"},
+      // The file's text is shown as the paths in it are, not byte by byte as Windows-1252.
+      {"D\xC3\xA0ti\xE2\x82\xAC", "'D\xE0ti\x80' is not a valid integer value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -258,8 +275,9 @@ TEST_F(SettingsFileTest, FreshStartSavedFromTheDialog) {
   EXPECT_EQ(ReadIni(),
             "[Port Configuration]\nPorta=10\nBaudRate=1200\nParity=4\nDataBits=7\nStopBits=2\n"
             "ControlloFlusso=NESSUNO\n"
-            "[File Configuration]\nNomeFile=" + folder + "quorvane.Txt\nNomeCartella=" +
-                (dir.Path() / "upload" / "").string() + "\nOverwrite=0\n"
+            "[File Configuration]\nNomeFile=" +
+                folder + "quorvane.Txt\nNomeCartella=" + (dir.Path() / "upload" / "").string() +
+                "\nOverwrite=0\n"
                 "[Modality]\nModo=KR418\n"
                 "[Delay Emulation]\nIntercar=0\nRecord=0\nOgniXcar=2500\n"
                 "[Terminal Configuration]\nPreamble1=-1\nPreamble2=-1\nPreamble3=-1\n"
@@ -284,10 +302,10 @@ TEST_F(SettingsFileTest, DialogLoadFeedsTheControlsInKeyOrder) {
   LoadDialogSettings(s, Exe(), controls);
 
   const std::vector<std::string> expected{
-      "select SOFTWARE", "tick", "select kr418", "spin 5", "spin 6", "spin 2500",
-      "spin -1",         "spin -1", "spin -1",   "spin -1", "spin -1", "spin -1",
-      "spin -1",         "spin -1", "spin -1",   "spin -1", "spin -1", "spin -1",
-      "spin -1",         "spin -1", "spin -1",   "spin 65"};
+      "select SOFTWARE", "tick",    "select kr418", "spin 5",  "spin 6",  "spin 2500",
+      "spin -1",         "spin -1", "spin -1",      "spin -1", "spin -1", "spin -1",
+      "spin -1",         "spin -1", "spin -1",      "spin -1", "spin -1", "spin -1",
+      "spin -1",         "spin -1", "spin -1",      "spin 65"};
   EXPECT_EQ(controls.calls, expected);
   // Flow and mode only select; the check box handler turns 7 into 1.
   EXPECT_EQ(s.ControlloFlusso, "old flow");
@@ -346,17 +364,47 @@ TEST_F(SettingsFileTest, SaveKeepsCommentsForeignSectionsAndLineEnds) {
   SaveSettings(s, controls);
 
   std::string expected;
-  for (const char* line :
-       {"; Quorvane settings", "[Port Configuration]", "Porta = 3", "BaudRate=9600",
-        "Extra=keep me", "Parity=4", "DataBits=7", "StopBits=2", "ControlloFlusso=NESSUNO", "",
-        "[Device Map]", "COM3=/dev/ttyUSB0", "", "[modality]", "modo=VO61/VU51",
-        "[File Configuration]", "NomeFile=/data/in.txt", "NomeCartella=/out/", "Overwrite=0",
-        "[Delay Emulation]", "Intercar=0", "Record=0", "OgniXcar=2500",
-        "[Terminal Configuration]", "Preamble1=13", "Preamble2=-1", "Preamble3=-1",
-        "Postamble1=-1", "Postamble2=-1", "Postamble3=-1", "[Optional Replacement]",
-        "Character1=-1", "Character2=-1", "Character3=-1", "Character4=-1", "Character5=-1",
-        "Substitute1=-1", "Substitute2=-1", "Substitute3=-1", "Substitute4=-1",
-        "Substitute5=-1"}) {
+  for (const char* line : {"; Quorvane settings",
+                           "[Port Configuration]",
+                           "Porta = 3",
+                           "BaudRate=9600",
+                           "Extra=keep me",
+                           "Parity=4",
+                           "DataBits=7",
+                           "StopBits=2",
+                           "ControlloFlusso=NESSUNO",
+                           "",
+                           "[Device Map]",
+                           "COM3=/dev/ttyUSB0",
+                           "",
+                           "[modality]",
+                           "modo=VO61/VU51",
+                           "[File Configuration]",
+                           "NomeFile=/data/in.txt",
+                           "NomeCartella=/out/",
+                           "Overwrite=0",
+                           "[Delay Emulation]",
+                           "Intercar=0",
+                           "Record=0",
+                           "OgniXcar=2500",
+                           "[Terminal Configuration]",
+                           "Preamble1=13",
+                           "Preamble2=-1",
+                           "Preamble3=-1",
+                           "Postamble1=-1",
+                           "Postamble2=-1",
+                           "Postamble3=-1",
+                           "[Optional Replacement]",
+                           "Character1=-1",
+                           "Character2=-1",
+                           "Character3=-1",
+                           "Character4=-1",
+                           "Character5=-1",
+                           "Substitute1=-1",
+                           "Substitute2=-1",
+                           "Substitute3=-1",
+                           "Substitute4=-1",
+                           "Substitute5=-1"}) {
     expected.append(line).append("\r\n");
   }
   EXPECT_EQ(ReadIni(), expected);
