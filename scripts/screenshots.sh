@@ -21,7 +21,7 @@ app="$root/$build/src/app/quorvane"
 termsim="$root/$build/tools/termsim/qv-termsim"
 linesim="$root/$build/tools/linesim/qv-linesim"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-pictures.XXXXXX")
+work=$(mktemp -d /tmp/qv.XXXX)
 pids=()
 source scripts/xvfb.sh
 qv_start_xvfb
@@ -59,7 +59,9 @@ shot() {
   shift
   local x0=100000 y0=100000 x1=0 y1=0 win X Y WIDTH HEIGHT extents left right top bottom
   for win in "$@"; do
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    # xwininfo: the client's own place on the screen (xdotool's adds the frame's offset again).
+    read -r X Y WIDTH HEIGHT < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4}
+      /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
     extents=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
     IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
     X=$((X - left)) Y=$((Y - top)) WIDTH=$((WIDTH + left + right)) HEIGHT=$((HEIGHT + top + bottom))

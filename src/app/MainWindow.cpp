@@ -20,6 +20,7 @@
 #include "app/AppIcon.h"
 #include "app/LogTrim.h"
 #include "app/StatusMirror.h"
+#include "app/TitleBar.h"
 #include "app/TransferStatusDisplay.h"
 #include "app/UserDialogs.h"
 #include "common/Cp1252.h"
@@ -113,6 +114,7 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
       [this](uint16_t number) { return DevicePathFor(IniFile(settings_.ConfigFilePath), number); });
   setWindowTitle(kAppTitle);
   setWindowIcon(AppIcon());
+  RequestTitleOnlyFrame(*this);
   BuildControls();
   BuildMenu();
   BuildTray();
@@ -294,9 +296,10 @@ void TFMain::FormShow() {
   for (const std::string& note : LoadSettings(settings_, setup_.executablePath)) LogStatus(note);
   MakeDefaultFolders(setup_.executablePath, SystemConfigEnvironment(), settings_.NomeFile,
                      settings_.NomeCartella);
-  if (!std::filesystem::exists(settings_.ConfigFilePath)) {
-    // A first start: say where the settings dialog will write, as the folder may not be the
-    // program's own.
+  if (!noConfigurationReported_ && !std::filesystem::exists(settings_.ConfigFilePath)) {
+    // A first start: say once what to do and where the settings dialog will write, as the
+    // folder may not be the program's own.
+    noConfigurationReported_ = true;
     LogStatus(" Nessun file di configurazione: Gestione -> Configurazione lo crea in " +
               Utf8ToCp1252(settings_.ConfigFilePath));
   }

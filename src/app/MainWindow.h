@@ -125,9 +125,10 @@ class TFMain final : public QMainWindow, public UiServices {
   MainWindowSetup setup_;
   UserDialogs& dialogs_;
   std::unique_ptr<TerminalLink> link_;
-  bool sessionEnding_ = false;  // the close under way needs no question
-  bool trayAvailable_ = false;  // a tray was found, at the start or by trayWatch_
-  bool sentToTaskBar_ = false;  // minimised by us with no tray: a restore runs FormShow
+  bool sessionEnding_ = false;            // the close under way needs no question
+  bool trayAvailable_ = false;            // a tray was found, at the start or by trayWatch_
+  bool noConfigurationReported_ = false;  // the first start's advice is given once a run
+  bool sentToTaskBar_ = false;            // minimised by us with no tray: a restore runs FormShow
 
   QPlainTextEdit* memoStato_ = nullptr;
   QPlainTextEdit* memoDati_ = nullptr;

@@ -13,6 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -33,9 +37,9 @@ class Program {
     chmod(dir_.File("run").c_str(), 0700);
   }
 
-  pid_t Start() const {
+  pid_t Start(const std::string& platform = "offscreen") const {
     const std::string runtime = "XDG_RUNTIME_DIR=" + dir_.File("run");
-    std::vector<std::string> env{runtime, "QT_QPA_PLATFORM=offscreen"};
+    std::vector<std::string> env{runtime, "QT_QPA_PLATFORM=" + platform};
     for (char** e = environ; *e; ++e) {
       const std::string_view entry(*e);
       if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("QT_QPA_PLATFORM=")) {
@@ -193,6 +197,78 @@ TEST(NoDisplay, AMistypedOptionShowsTheUsageAndStartsNothing) {
   EXPECT_EQ(status, 2);
   EXPECT_TRUE(output.starts_with("quorvane: unknown option '--verison'\nUsage: quorvane"))
       << output;
+}
+
+// The top-level X11 window of `pid` that is no box of another window (a box has the same title
+// and is transient for its owner); 0 while there is none.
+::Window MainWindowOf(Display* display, pid_t pid) {
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  ::Window rootOut = 0, parent = 0, found = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &rootOut, &parent, &children, &count) == 0) {
+    return 0;
+  }
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+      ::Window owner = 0;
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) != 0 && std::string_view(name) == "Quorvane" &&
+          XGetTransientForHint(display, children[i], &owner) == 0) {
+        found = children[i];
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// A window manager that honours the Motif hints (openbox, xfwm, ...) must offer no close,
+// minimise or maximise on the main window: "Uscita", which asks first, is the way out.
+TEST(MainWindowFrame, AsksForATitleAndABorderWithoutButtons) {
+  const char* x = std::getenv("DISPLAY");
+  if (x == nullptr || *x == '\0') GTEST_SKIP() << "needs an X server (test.sh starts Xvfb)";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Program program;
+  const pid_t pid = program.Start("xcb");
+  ASSERT_GT(pid, 0);
+  ::Window window = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while ((window = MainWindowOf(display, pid)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_NE(window, 0u) << "no main window appeared";
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, window, motif, 0, 5, False, motif, &type, &format, &items,
+                               &after, &data),
+            Success);
+  ASSERT_EQ(items, 5u);
+  const auto* hints = reinterpret_cast<unsigned long*>(data);
+  constexpr unsigned long kFunctionsGiven = 1, kDecorationsGiven = 2;
+  constexpr unsigned long kAllFunctions = 1, kMinimise = 8, kMaximise = 16, kClose = 32;
+  constexpr unsigned long kAllDecorations = 1, kTitle = 8, kMenu = 16, kMinimiseBox = 32,
+                          kMaximiseBox = 64;
+  EXPECT_EQ(hints[0] & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven);
+  EXPECT_EQ(hints[1] & (kAllFunctions | kMinimise | kMaximise | kClose), 0u) << hints[1];
+  EXPECT_EQ(hints[2] & (kAllDecorations | kMenu | kMinimiseBox | kMaximiseBox), 0u) << hints[2];
+  EXPECT_NE(hints[2] & kTitle, 0u);
+  XFree(data);
+  XCloseDisplay(display);
+  Kill(pid);
 }
 
 TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {
