@@ -29,6 +29,7 @@
 // gets "k" and the length error line, anything else is dropped with a status line.
 //
 // Thread: UI thread only, one event at a time.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,11 @@ inline constexpr uint8_t kSTX = 2;
 inline constexpr uint8_t kETX = 3;
 inline constexpr uint8_t kEOT = 4;
 inline constexpr uint8_t kESC = 27;
+
+// The only characters whose handling reaches beyond the receiver (a reply, a discard of waiting
+// input, a hand-off) and so may depend on what is still waiting on the port: a reader may take
+// every character before one of them in one go, but must hand that one over before it reads on.
+inline constexpr std::array<uint8_t, 2> kHandOffChars{kETX, kEOT};
 
 inline constexpr size_t kMaxMessageBytes = 1 << 20;
 
