@@ -390,8 +390,8 @@ void TFMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFMain::LogStatus(std::string_view text) {
-  const QString line =
-      QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) + LogText(text);
+  const QString line = QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) +
+                       LogText(StatusLineText(text));
   AppendLine(*memoStato_, line);
   MirrorStatusLine(line.toUtf8().toStdString());
 }

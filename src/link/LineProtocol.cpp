@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/ByteCode.h"
 #include "common/Errors.h"
 #include "common/UiServices.h"
 #include "link/NumberText.h"
@@ -48,7 +49,7 @@ std::string ShowCodes(std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte < 33 || byte > 122) {
-      out += '{' + std::to_string(byte) + '}';
+      AppendByteCode(out, byte);
     } else {
       out += c;
     }

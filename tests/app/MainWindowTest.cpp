@@ -264,6 +264,16 @@ TEST_F(MainWindowTest, APaneFloodedBetweenChecksKeepsOnlyItsNewestLines) {
   EXPECT_EQ(data.back(), "tre");
 }
 
+// A status text holding a line break (a file name, a device path) stays one line of the pane.
+TEST_F(MainWindowTest, AStatusTextWithALineBreakStaysOneLine) {
+  TFMain& w = Window();
+  w.LogStatus(" File non inviato: a\nWed 16 01:00:00 Seriale Aperta Com1\r\x1B[2J");
+  EXPECT_EQ(w.MemoStato()->document()->blockCount(), 1);
+  EXPECT_TRUE(w.MemoStato()->toPlainText().endsWith(
+      " File non inviato: a{10}Wed 16 01:00:00 Seriale Aperta Com1{13}{27}[2J"))
+      << w.MemoStato()->toPlainText().toStdString();
+}
+
 TEST_F(MainWindowTest, LogsShowCp1252TextAndBreakLines) {
   TFMain& w = Window();
   w.LogStatus(" Non \xE8 stato trovato nessun file da inviare");
