@@ -93,9 +93,16 @@ TEST(TerminalLink, RecordsInsideAFloodOfUnframedBytesAreAllAnsweredAndStored) {
     input += noise + Frame("@1" + std::to_string(record.size())) + Frame("@2" + record);
     stored += record;
   }
-  std::thread terminal([&] { f.far.Send(input); });
+  // The terminal writes as fast as the line takes it while the program reads.
+  size_t sent = 0;
+  f.loop.RunUntil(
+      [&] {
+        sent += f.far.SendSome(std::string_view(input).substr(sent));
+        return sent == input.size() && f.far.Received().size() >= 8;
+      },
+      20s);
   f.Settle(8);
-  terminal.join();
+  EXPECT_EQ(sent, input.size());
   EXPECT_EQ(f.far.Received(), "oooooooo");
   EXPECT_TRUE(ReadFileBytes(dir.File("dati.txt")) == stored);
   EXPECT_TRUE(f.ui.errors.empty());
