@@ -53,13 +53,22 @@ QString LogText(std::string_view bytes) {
   return text;
 }
 
-void TrimPane(QPlainTextEdit& pane) {
-  const int drop = LinesToDrop(pane.document()->blockCount());
-  if (drop == 0) return;
+// Deletes the pane's `count` oldest lines.
+void DropOldest(QPlainTextEdit& pane, int count) {
+  if (count == 0) return;
   QTextCursor cursor(pane.document());
   cursor.movePosition(QTextCursor::Start);
-  cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop);
+  cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
   cursor.removeSelectedText();
+}
+
+void TrimPane(QPlainTextEdit& pane) {
+  DropOldest(pane, LinesToDrop(pane.document()->blockCount()));
+}
+
+void AppendLine(QPlainTextEdit& pane, const QString& line) {
+  pane.appendPlainText(line);
+  DropOldest(pane, LinesToDropOnWrite(pane.document()->blockCount()));
 }
 
 QLabel* PaneLabel(const QString& text, const QString& name, QWidget* parent) {
@@ -412,13 +421,13 @@ void TFMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFMain::LogStatus(std::string_view text) {
-  const QString line =
-      QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) + LogText(text);
-  memoStato_->appendPlainText(line);
+  const QString line = QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) +
+                       LogText(StatusLineText(text));
+  AppendLine(*memoStato_, line);
   MirrorStatusLine(line.toUtf8().toStdString());
 }
 
-void TFMain::LogData(std::string_view text) { memoDati_->appendPlainText(LogText(text)); }
+void TFMain::LogData(std::string_view text) { AppendLine(*memoDati_, LogText(text)); }
 
 void TFMain::ClearLogs() {
   memoStato_->clear();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/ByteCode.h"
 #include "common/Errors.h"
 #include "common/UiServices.h"
 #include "link/NumberText.h"
@@ -14,6 +15,10 @@ constexpr std::string_view kDataMarker = "@2";
 constexpr std::string_view kChecksumMarker = "@3";
 
 constexpr auto kUploadDelay = std::chrono::milliseconds(2000);
+
+// A message buffer that grew past this for a long message gives its memory back at the next
+// STX: one huge record must not keep its megabyte for the rest of the run.
+constexpr size_t kBufferKeptCapacity = 64 * 1024;
 
 constexpr std::string_view kChecksumUnreadable =
     " Errore checksum illeggibile: dati non verificabili";
@@ -44,12 +49,24 @@ std::string ShowCodes(std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte < 33 || byte > 122) {
-      out += '{' + std::to_string(byte) + '}';
+      AppendByteCode(out, byte);
     } else {
       out += c;
     }
   }
   return out;
+}
+
+// The pane lays a line out whole, in time that grows faster than its length: a record of a
+// megabyte would freeze the window for seconds before its reply. The data file gets every byte.
+std::string DataLogLine(std::string_view data, bool codes) {
+  const std::string_view shown = data.substr(0, kDataLogShown);
+  std::string line = codes ? ShowCodes(shown) : std::string(shown);
+  if (shown.size() < data.size()) {
+    line += " ... (record di " + std::to_string(data.size()) + " caratteri, mostrati i primi " +
+            std::to_string(shown.size()) + ")";
+  }
+  return line;
 }
 
 LineProtocol::LineProtocol(LineHooks& hooks, UiServices& ui) : hooks_(hooks), ui_(ui) {}
@@ -111,6 +128,7 @@ void LineProtocol::Distrust(std::string_view why) {
 void LineProtocol::StartMessage() {
   InMessage_ = true;
   MessageBuffer_.clear();
+  if (MessageBuffer_.capacity() > kBufferKeptCapacity) MessageBuffer_.shrink_to_fit();
   messageLength_ = 0;
 }
 
@@ -183,7 +201,7 @@ void LineProtocol::ProcessMessage() {
 void LineProtocol::CheckData(std::string_view data) {
   ComputedChecksum_ = ReceivedChecksum_ != 0 ? ComputeChecksum(data) : 0;
   // Logged before the checks, so that rejected data shows too.
-  ui_.LogData(ui_.AsciiViewTicked() ? ShowCodes(data) : std::string(data));
+  ui_.LogData(DataLogLine(data, ui_.AsciiViewTicked()));
   if (!unverifiable_.empty()) {
     Refuse(unverifiable_);
     return;

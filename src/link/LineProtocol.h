@@ -9,6 +9,9 @@
 //                               handling must stop here (after an end of transmission)
 //   ComputeChecksum(text)       sum of the byte values, no modulus
 //   ShowCodes(text)             bytes below 33 or above 122 written as "{value}"
+//   DataLogLine(data, codes)    the data log's line for a data field: the field (through
+//                               ShowCodes when codes), only its first kDataLogShown bytes and
+//                               its length when it is longer
 //
 // The checksum: none since the last length message, or a checksum of 0, judges data by its
 // length alone, as long as the line has been clean since that length. A checksum message that
@@ -26,9 +29,11 @@
 // Memory stays bounded whatever the line sends: characters outside a message are never
 // processed (only STX, which empties the buffer, starts a message), so they are not kept; and
 // a message keeps at most kMaxMessageBytes. A longer one is refused at its ETX: a data message
-// gets "k" and the length error line, anything else is dropped with a status line.
+// gets "k" and the length error line, anything else is dropped with a status line. The buffer
+// gives back the memory of a long message when the next one starts.
 //
 // Thread: UI thread only, one event at a time.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,7 +49,13 @@ inline constexpr uint8_t kETX = 3;
 inline constexpr uint8_t kEOT = 4;
 inline constexpr uint8_t kESC = 27;
 
+// The only characters whose handling reaches beyond the receiver (a reply, a discard of waiting
+// input, a hand-off) and so may depend on what is still waiting on the port: a reader may take
+// every character before one of them in one go, but must hand that one over before it reads on.
+inline constexpr std::array<uint8_t, 2> kHandOffChars{kETX, kEOT};
+
 inline constexpr size_t kMaxMessageBytes = 1 << 20;
+inline constexpr size_t kDataLogShown = 4096;
 
 // Where the mode sends an accepted data field. Only the file can say whether the record
 // arrived, so it is stored before the reply; typing is paced and would keep the terminal
@@ -67,6 +78,7 @@ class LineHooks {
 
 double ComputeChecksum(std::string_view text);
 std::string ShowCodes(std::string_view text);
+std::string DataLogLine(std::string_view data, bool codes);
 
 class LineProtocol {
  public:

@@ -1,6 +1,7 @@
 #include "link/TerminalLink.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "common/UiServices.h"
@@ -93,8 +94,17 @@ void TerminalLink::PortaSerialeTriggerAvail(size_t count) {
   // An event's count was taken when it was raised; an earlier handling (an end of transmission
   // discards input) may have consumed some of those characters since.
   count = std::min(count, port_.CharsWaitingForUi());
-  for (size_t i = 0; i < count; ++i) {
-    if (receiver_.OnChar(port_.ReadChar()) == LineProtocol::Next::kEndEvent) return;
+  // Read in runs that end with a character handed over: each character is still read just
+  // before it is handled, as far as anything outside the receiver can tell, so a failure or an
+  // end of transmission leaves the rest waiting. One read per character would cost a lock and
+  // a call for each byte of a flood.
+  std::array<uint8_t, 4096> run;
+  while (count > 0) {
+    const size_t taken = port_.ReadRun(run.data(), std::min(count, run.size()), kHandOffChars);
+    count -= taken;
+    for (size_t i = 0; i < taken; ++i) {
+      if (receiver_.OnChar(run[i]) == LineProtocol::Next::kEndEvent) return;
+    }
   }
 }
 

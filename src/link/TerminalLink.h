@@ -15,10 +15,12 @@
 //   MyProtocolProtocolFinish(code)   the transfer's end: outcome logged, resume command sent
 //   SetDeviceRoot(path)        where serial devices are listed for the open-failure hint
 //
-// Port events: each "data available" event reads the waiting characters one at a time into the
-// receiver. A failure ends that event's handling and is shown in the standard error box; the
-// characters after it are handled right away, as the next event. An event that arrives while one is being handled (a message box shown
-// during the handling runs a nested event loop) is held back and handled right after, so
+// Port events: each "data available" event reads the waiting characters into the receiver, in
+// runs that each end with a character it hands over (kHandOffChars), so that character is read
+// just before its handling, as if the characters were read one at a time. A failure ends that
+// event's handling and is shown in the standard error box; the characters after it are handled
+// right away, as the next event. An event that arrives while one is being handled (a message
+// box shown during the handling runs a nested event loop) is held back and handled right after, so
 // characters are never interleaved, lost or reordered. The transfer's finish event is
 // dispatched the same way: a failure in it is shown in the error box.
 //

@@ -18,5 +18,14 @@ TEST(LogTrim, OnlyAPaneBeyondAThousandLinesIsCutToItsNewestNine) {
   }
 }
 
+// Between checks a flooded pane sheds its oldest lines in batches, never growing past its bound.
+TEST(LogTrim, AWrittenLinePastTheBoundDropsABatchOfTheOldest) {
+  for (const int lines : {0, kTrimAbove + 1, kPaneMostLines}) {
+    EXPECT_EQ(LinesToDropOnWrite(lines), 0) << lines;
+  }
+  EXPECT_EQ(kPaneMostLines + 1 - LinesToDropOnWrite(kPaneMostLines + 1), kPaneLinesAfterFlood);
+  static_assert(kPaneLinesAfterFlood > kTrimAbove && kPaneLinesAfterFlood < kPaneMostLines);
+}
+
 }  // namespace
 }  // namespace qv::app

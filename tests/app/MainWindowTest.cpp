@@ -21,6 +21,7 @@
 #include "QtApp.h"
 #include "RecordingDialogs.h"
 #include "app/AboutBox.h"
+#include "app/LogTrim.h"
 #include "app/MainWindow.h"
 #include "app/QtUiLoop.h"
 #include "app/TransferStatusDisplay.h"
@@ -288,6 +289,34 @@ TEST_F(MainWindowTest, TrimKeepsTheNewestNineOfAPaneBeyondAThousandLines) {
   EXPECT_EQ(w.MemoDati()->document()->availableUndoSteps(), 0);
   EXPECT_TRUE(w.TimerTrim().isActive());
   EXPECT_EQ(w.TimerTrim().interval(), 30000);
+}
+
+// A flood between two checks: the pane keeps its newest lines up to its bound, so the next
+// check has a bounded number of lines to delete, and still leaves the newest nine.
+TEST_F(MainWindowTest, APaneFloodedBetweenChecksKeepsOnlyItsNewestLines) {
+  TFMain& w = Window();
+  const int written = 3 * kPaneMostLines;
+  for (int i = 1; i <= written; ++i) w.LogData("dato " + std::to_string(i));
+  w.LogData("uno\r\ndue\r\ntre");  // several lines at once count as several
+  EXPECT_LE(w.MemoDati()->document()->blockCount(), kPaneMostLines);
+  EXPECT_GE(w.MemoDati()->document()->blockCount(), kPaneLinesAfterFlood);
+  EXPECT_TRUE(
+      w.MemoDati()->toPlainText().endsWith("dato " + QString::number(written) + "\nuno\ndue\ntre"));
+  w.TrimLogs();
+  const QStringList data = w.MemoDati()->toPlainText().split('\n');
+  ASSERT_EQ(data.size(), kKeptAfterTrim);
+  EXPECT_EQ(data.front(), "dato " + QString::number(written - 5));
+  EXPECT_EQ(data.back(), "tre");
+}
+
+// A status text holding a line break (a file name, a device path) stays one line of the pane.
+TEST_F(MainWindowTest, AStatusTextWithALineBreakStaysOneLine) {
+  TFMain& w = Window();
+  w.LogStatus(" File non inviato: a\nWed 16 01:00:00 Seriale Aperta Com1\r\x1B[2J");
+  EXPECT_EQ(w.MemoStato()->document()->blockCount(), 1);
+  EXPECT_TRUE(w.MemoStato()->toPlainText().endsWith(
+      " File non inviato: a{10}Wed 16 01:00:00 Seriale Aperta Com1{13}{27}[2J"))
+      << w.MemoStato()->toPlainText().toStdString();
 }
 
 TEST_F(MainWindowTest, LogsShowCp1252TextAndBreakLines) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -30,14 +31,18 @@ using namespace std::chrono_literals;
 // port) with its own runtime folder, hence its own lock.
 class Program {
  public:
-  Program() {
-    exe_ = dir_.File("quorvane");
+  // `folder`: a folder of the temporary one for the program, rather than that one itself.
+  explicit Program(const std::string& folder = "") {
+    if (!folder.empty()) std::filesystem::create_directory(dir_.File(folder));
+    exe_ = dir_.File(folder.empty() ? "quorvane" : folder + "/quorvane");
     std::filesystem::copy_file(QV_QUORVANE_BINARY, exe_);
     std::filesystem::create_directory(dir_.File("run"));
     chmod(dir_.File("run").c_str(), 0700);
   }
 
-  pid_t Start(const std::string& platform = "offscreen") const {
+  // `errors`: a file (made new) for what the program writes on standard error; `platform`:
+  // Qt's platform plugin.
+  pid_t Start(const std::string& errors = "", const std::string& platform = "offscreen") const {
     const std::string runtime = "XDG_RUNTIME_DIR=" + dir_.File("run");
     std::vector<std::string> env{runtime, "QT_QPA_PLATFORM=" + platform};
     for (char** e = environ; *e; ++e) {
@@ -51,10 +56,19 @@ class Program {
     envp.push_back(nullptr);
     std::string exe = exe_;
     char* argv[] = {exe.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    return pid;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
   }
+
+  std::string File(const std::string& name) const { return dir_.File(name); }
 
   // Runs the program to its end with `args` and no display of any kind (nor a named Qt
   // platform); its exit status and what it printed on stdout and stderr together.
@@ -239,7 +253,7 @@ TEST(MainWindowFrame, AsksForATitleAndABorderWithoutButtons) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   Program program;
-  const pid_t pid = program.Start("xcb");
+  const pid_t pid = program.Start("", "xcb");
   ASSERT_GT(pid, 0);
   ::Window window = 0;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -269,6 +283,35 @@ TEST(MainWindowFrame, AsksForATitleAndABorderWithoutButtons) {
   XFree(data);
   XCloseDisplay(display);
   Kill(pid);
+// Standard error goes to the journal line by line: a name with a line break in it must not
+// give a second line that reads like one of the program's own.
+TEST(StatusLines, AFolderNameWithALineBreakStaysInOneLineOnStandardError) {
+  const std::string forged = "Wed 16 01:00:00 Seriale Aperta Com1, 9600, NONE, 8, 1";
+  Program program("bin\n" + forged + "\x1B[2J");  // no configuration: its path is logged
+  const std::string errors = program.File("errors.txt");
+  const pid_t pid = program.Start(errors);
+  ASSERT_GT(pid, 0);
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (text.find("quorvane.INI") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+    std::ifstream in(errors);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  Kill(pid);
+  std::istringstream lines(text);
+  std::string line;
+  int logged = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_FALSE(line.starts_with(forged)) << text;
+    EXPECT_EQ(line.find('\x1B'), std::string::npos) << text;
+    if (line.find(" Nessun file di configurazione") != std::string::npos) {
+      ++logged;
+      EXPECT_TRUE(line.ends_with("bin{10}" + forged + "{27}[2J/quorvane.INI")) << line;
+    }
+  }
+  EXPECT_EQ(logged, 1) << text;
 }
 
 TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {

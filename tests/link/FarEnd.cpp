@@ -37,16 +37,21 @@ void FarEnd::HangUp() {
 
 void FarEnd::Send(std::string_view bytes) const {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EAGAIN) {
+    const size_t n = SendSome(bytes);
+    bytes.remove_prefix(n);
+    if (n == 0) {
       pollfd p{master_, POLLOUT, 0};
       ::poll(&p, 1, 100);
-    } else if (!(n < 0 && errno == EINTR)) {
-      throw std::system_error(errno, std::generic_category(), "write to pty");
     }
   }
+}
+
+size_t FarEnd::SendSome(std::string_view bytes) const {
+  if (bytes.empty()) return 0;
+  const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  if (n >= 0) return static_cast<size_t>(n);
+  if (errno == EAGAIN || errno == EINTR) return 0;
+  throw std::system_error(errno, std::generic_category(), "write to pty");
 }
 
 const std::string& FarEnd::Received() {

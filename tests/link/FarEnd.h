@@ -5,6 +5,7 @@
 //   FarEnd()                 a raw pty pair; the master is non-blocking
 //   SlavePath()              the device the port opens
 //   Send(bytes)              writes every byte to the line
+//   SendSome(bytes)          writes what the line takes at once; returns how many bytes
 //   Received()               everything that arrived from the port so far (accumulated)
 //   AwaitReceived(n, ms)     waits (poll) until n characters in all arrived or `ms` passed
 //   HangUp()                 closes the terminal's end, as an unplugged cable does
@@ -22,6 +23,7 @@ class FarEnd {
 
   const std::string& SlavePath() const { return slavePath_; }
   void Send(std::string_view bytes) const;
+  size_t SendSome(std::string_view bytes) const;
   const std::string& Received();
   bool AwaitReceived(size_t count, int timeoutMs);
   void HangUp();

@@ -124,6 +124,18 @@ TEST(LineProtocol, MessageBeyondTheCapIsRefusedWhole) {
   EXPECT_EQ(ReadFileBytes(dir.File("dati.txt")), "");
 }
 
+// One long record must not keep its memory for the rest of the run: the next message gives it
+// back, while the content stays readable until then.
+TEST(LineProtocol, ALongMessageGivesItsMemoryBackWhenTheNextOneStarts) {
+  Receiver r(DefaultSettings(""));
+  const std::string longContent(512 * 1024, 'A');
+  r.Feed(Frame(longContent));
+  EXPECT_EQ(r.protocol.MessageBuffer(), longContent);
+  r.Feed(Frame("short"));
+  EXPECT_EQ(r.protocol.MessageBuffer(), "short");
+  EXPECT_LT(r.protocol.MessageBuffer().capacity(), longContent.size() / 4);
+}
+
 // A reply the port refuses ends the event like any other failure.
 TEST(LineProtocol, RefusedReplyEndsTheEvent) {
   struct Refusing : Receiver {

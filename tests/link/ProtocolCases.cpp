@@ -242,6 +242,17 @@ std::vector<ProtocolCase> MakeCases() {
                .data = {"1;2{13}{10}"},
                .fileAfter = "1;2\r\n",
                .asciiView = true});
+  // The pane shows the start of a long record and says how long it is; the file gets it whole.
+  const std::string longRecord = std::string(4094, 'A') + "\r\n" + std::string(904, 'B');
+  c.push_back({.name = "LongRecordShowsItsStartInTheDataLogAndIsStoredWhole",
+               .input = Frame("@15000") + Frame("@2" + longRecord),
+               .fileBefore = "",
+               .replies = "o",
+               .status = {" Dati in Arrivo 5000 Caratteri", kOk},
+               .data = {std::string(4094, 'A') +
+                        "{13}{10} ... (record di 5000 caratteri, mostrati i primi 4096)"},
+               .fileAfter = longRecord,
+               .asciiView = true});
   c.push_back({.name = "FirstSubstitutionPairWins",
                .input = Frame("@14") + Frame("@2;1;2"),
                .setup = [](AppSettings& s) {

@@ -77,6 +77,37 @@ TEST(TerminalLink, CharactersAfterAFailureAreHandledAtOnce) {
   EXPECT_EQ(ReadFileBytes(dir.File("dati.txt")), "AB");
 }
 
+// A flood far larger than the receive queue, with records inside it: read in runs, every byte
+// still reaches the receiver once and in order, so each record is answered and stored exactly.
+TEST(TerminalLink, RecordsInsideAFloodOfUnframedBytesAreAllAnsweredAndStored) {
+  TempDir dir;
+  LinkFixture f(DefaultSettings(dir.File("dati.txt")));
+  std::string input, stored;
+  for (int i = 0; i < 8; ++i) {
+    std::string noise(128 * 1024, '\0');
+    for (size_t k = 0; k < noise.size(); ++k) {
+      noise[k] = static_cast<char>(32 + (k * 31 + static_cast<size_t>(i)) % 200);
+    }
+    const std::string record =
+        "record " + std::to_string(i) + std::string(90, static_cast<char>('a' + i));
+    input += noise + Frame("@1" + std::to_string(record.size())) + Frame("@2" + record);
+    stored += record;
+  }
+  // The terminal writes as fast as the line takes it while the program reads.
+  size_t sent = 0;
+  f.loop.RunUntil(
+      [&] {
+        sent += f.far.SendSome(std::string_view(input).substr(sent));
+        return sent == input.size() && f.far.Received().size() >= 8;
+      },
+      20s);
+  f.Settle(8);
+  EXPECT_EQ(sent, input.size());
+  EXPECT_EQ(f.far.Received(), "oooooooo");
+  EXPECT_TRUE(ReadFileBytes(dir.File("dati.txt")) == stored);
+  EXPECT_TRUE(f.ui.errors.empty());
+}
+
 // A UI whose message box runs the event loop while it is open, as a real one does, and which
 // notes the box among the status lines.
 class NestingUi final : public UiServices {

@@ -250,6 +250,11 @@ SwFlowOption TComPort::SWFlowOptions() const { return impl_->sw_; }
 
 uint8_t TComPort::ReadChar() { return impl_->Read(Consumer::Ui); }
 size_t TComPort::CharsWaitingForUi() const { return impl_->Need().Waiting(Consumer::Ui); }
+size_t TComPort::ReadRun(uint8_t* out, size_t max, std::span<const uint8_t> ends) {
+  const size_t taken = impl_->Need().TakeRun(Consumer::Ui, out, max, ends);
+  if (taken == 0 && max > 0) throw ECommException(err::kBufferIsEmpty);
+  return taken;
+}
 
 void TComPort::SendText(std::string_view text) { SendBlock(text.data(), text.size()); }
 void TComPort::SendChar(uint8_t c) { impl_->SendChar(c); }

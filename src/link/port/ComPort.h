@@ -6,6 +6,8 @@
 //   SetHWFlowOptions / SetSWFlowOptions               flow control, applied to the open port
 //   ReadChar()                                        next character for the UI consumer
 //   CharsWaitingForUi()                               how many wait for the UI consumer
+//   ReadRun(out, max, ends)                           ReadChar for up to max characters in one
+//                                                     go, ending after the first one in ends
 //   SendText(text)                                    all characters queued, or none
 //   SendChar / SendBlock                              one character / a block, all or none
 //   DiscardInput()                                    drops what waits for the UI consumer;
@@ -31,10 +33,10 @@
 //
 // Failures raise ECommException, and the operation then has no effect: opening fails with the
 // OS error as our code (-2 "File not found" for a missing device, -5 "File access denied" for
-// one denied or held by another program); ReadChar with nothing waiting -3007; SendText without
-// room (the send queue cannot take the whole block besides what it holds) -3006; any use of a
-// closed port -2007. Settings the device cannot take (a speed it has not got, 9 data bits) fail the
-// open with -1002.
+// one denied or held by another program); ReadChar or ReadRun with nothing waiting -3007;
+// SendText without room (the send queue cannot take the whole block besides what it holds)
+// -3006; any use of a closed port -2007. Settings the device cannot take (a speed it has not got, 9
+// data bits) fail the open with -1002.
 //
 // An unplugged device (or the far end of a pseudo-terminal closing) closes the port by itself
 // on the UI thread: the port callbacks see closing and closed, then OnPortLost gets the code.
@@ -53,6 +55,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +117,7 @@ class TComPort {
 
   uint8_t ReadChar();
   size_t CharsWaitingForUi() const;
+  size_t ReadRun(uint8_t* out, size_t max, std::span<const uint8_t> ends);
   void SendText(std::string_view text);
   void SendChar(uint8_t c);
   void SendBlock(const void* data, size_t length);

@@ -61,7 +61,7 @@ size_t PortDispatcher::StopAtLocked() const {
 }
 
 size_t PortDispatcher::ResumeAtLocked() const {
-  return flowControl_ ? kFlowResumeAt : ReceiveQueue::Capacity() - 1;
+  return flowControl_ ? kFlowResumeAt : ReceiveQueue::Capacity() / 2;
 }
 
 void PortDispatcher::UpdateReadPauseLocked() {
@@ -76,8 +76,20 @@ void PortDispatcher::UpdateReadPauseLocked() {
 bool PortDispatcher::Take(Consumer c, uint8_t& out) {
   std::lock_guard lock(mutex_);
   if (!queue_.Take(c, out)) return false;
-  if (readPaused_ && queue_.Waiting(LeaderLocked()) <= ResumeAtLocked()) WakeFromOtherThread();
+  WakeIfRoomLocked();
   return true;
+}
+
+size_t PortDispatcher::TakeRun(Consumer c, uint8_t* out, size_t max,
+                               std::span<const uint8_t> ends) {
+  std::lock_guard lock(mutex_);
+  const size_t taken = queue_.TakeRun(c, out, max, ends);
+  if (taken > 0) WakeIfRoomLocked();
+  return taken;
+}
+
+void PortDispatcher::WakeIfRoomLocked() const {
+  if (readPaused_ && queue_.Waiting(LeaderLocked()) <= ResumeAtLocked()) WakeFromOtherThread();
 }
 
 size_t PortDispatcher::Waiting(Consumer c) const {

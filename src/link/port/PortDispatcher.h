@@ -6,6 +6,8 @@
 //   Stop()                          ends the thread (also done by the destructor); UI thread
 //   SetFlowControl(hw, sw)          applies flow control; changes how much input is taken in
 //   Take(c, out) / Waiting(c)       the next character / the count waiting for consumer c
+//   TakeRun(c, out, max, ends)      up to max characters for c, ending after the first one
+//                                   found in ends (ReceiveQueue::TakeRun)
 //   Discard(c)                      drops what waits for c; when the UI consumer discards and
 //                                   no engine runs, the driver's input is dropped too
 //   LostForUi()                     characters the UI consumer missed while an engine ran
@@ -24,7 +26,10 @@
 // control stops the peer. The UI consumer matters unless an engine handler is registered;
 // then only the engine does, and a UI consumer more than a queue behind loses its oldest
 // characters, so a busy UI thread never stalls a transfer. With flow control, reading stops
-// at kFlowStopAt waiting characters and starts again at kFlowResumeAt.
+// at kFlowStopAt waiting characters and starts again at kFlowResumeAt; without, it stops with
+// the queue full and starts again once half of it was taken. Starting again at the first
+// character taken would cost a wake-up of this thread, a read and a notice for every character
+// of a flood: seconds for each megabyte.
 //
 // Engine events: data available and fired triggers reach the engine handlers only. While none
 // is registered, triggers stay armed and news of arrived data is kept, so that what happens
@@ -53,6 +58,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -83,6 +89,7 @@ class PortDispatcher {
   void SetFlowControl(HwFlowOptions hw, SwFlowOption sw);
 
   bool Take(Consumer c, uint8_t& out);
+  size_t TakeRun(Consumer c, uint8_t* out, size_t max, std::span<const uint8_t> ends);
   size_t Waiting(Consumer c) const;
   void Discard(Consumer c);
   uint64_t LostForUi() const;
@@ -135,6 +142,7 @@ class PortDispatcher {
   size_t StopAtLocked() const;
   size_t ResumeAtLocked() const;
   void UpdateReadPauseLocked();
+  void WakeIfRoomLocked() const;
   uint32_t OutputQueuedLocked() const;
   uint32_t ModemStatusLocked() const;
   bool HasHandlerLocked(EngineHandler handler) const;

@@ -1,5 +1,7 @@
 #include "link/port/ReceiveQueue.h"
 
+#include <algorithm>
+
 namespace qv {
 
 size_t ReceiveQueue::Room(Consumer leader) const { return kCapacity - Waiting(leader); }
@@ -26,6 +28,19 @@ bool ReceiveQueue::Take(Consumer c, uint8_t& out) {
   out = ring_[reader.position % kCapacity];
   ++reader.position;
   return true;
+}
+
+size_t ReceiveQueue::TakeRun(Consumer c, uint8_t* out, size_t max, std::span<const uint8_t> ends) {
+  Reader& reader = Of(c);
+  const size_t wanted = std::min(max, Waiting(c));
+  size_t taken = 0;
+  while (taken < wanted) {
+    const uint8_t byte = ring_[reader.position % kCapacity];
+    out[taken++] = byte;
+    ++reader.position;
+    if (std::find(ends.begin(), ends.end(), byte) != ends.end()) break;
+  }
+  return taken;
 }
 
 void ReceiveQueue::Discard(Consumer c) { Of(c).position = written_; }

@@ -7,6 +7,9 @@
 //                           its oldest unread ones (counted in Lost)
 //   Waiting(c)              characters that wait for consumer c
 //   Take(c, out)            the next character for c; false when none waits
+//   TakeRun(c, out, max, ends)
+//                           copies the characters for c into out, at most max, stopping after
+//                           the first one found in ends; returns how many it took
 //   Discard(c)              drops everything that waits for c
 //   Lost(c)                 characters c never saw because it lagged too far behind
 //
@@ -15,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace qv {
 
@@ -28,6 +32,7 @@ class ReceiveQueue {
   void Append(const uint8_t* data, size_t length);
   size_t Waiting(Consumer c) const;
   bool Take(Consumer c, uint8_t& out);
+  size_t TakeRun(Consumer c, uint8_t* out, size_t max, std::span<const uint8_t> ends);
   void Discard(Consumer c);
   uint64_t Lost(Consumer c) const;
 
