@@ -283,6 +283,8 @@ TEST(MainWindowFrame, AsksForATitleAndABorderWithoutButtons) {
   XFree(data);
   XCloseDisplay(display);
   Kill(pid);
+}
+
 // Standard error goes to the journal line by line: a name with a line break in it must not
 // give a second line that reads like one of the program's own.
 TEST(StatusLines, AFolderNameWithALineBreakStaysInOneLineOnStandardError) {
