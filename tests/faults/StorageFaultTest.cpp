@@ -10,6 +10,7 @@
 #include "../link/LinkFixture.h"
 #include "../link/ProtocolCases.h"
 #include "SmallDisk.h"
+#include "UnflushableDisk.h"
 #include "common/Errors.h"
 #include "config/IniFile.h"
 #include "support/TempDir.h"
@@ -100,6 +101,30 @@ TEST(StorageFault, DataFileDiskFullOrReadOnly) {
     EXPECT_EQ(Deliver(f, big), "oko");
     const std::string stored = c.overwrite != 0 ? big : "primo;1\r\n" + big;
     EXPECT_TRUE(ReadFileBytes(file) == stored) << ReadFileBytes(file).size();
+  }
+}
+
+// A disk that takes the write into its cache and then fails to store it: the record must get
+// "k", since "o" tells the terminal to drop a record the next power cut would take, and the
+// status line must say why. The last record answered "o" stays, and nothing of the refused one
+// is left to be stored twice when the terminal sends it again.
+TEST(StorageFault, FlushThatFailsAnswersK) {
+  const std::string big(6000, 'x');
+  for (const int16_t overwrite : {0, 1}) {
+    SCOPED_TRACE(overwrite != 0 ? "replacing" : "appending");
+    const auto disk = UnflushableDisk::Make();
+    if (!disk) GTEST_SKIP() << UnflushableDisk::Why();
+    const std::string file = (disk->Path() / "dati.txt").string();
+    AppSettings settings = DefaultSettings(file);
+    settings.Overwrite = overwrite;
+    LinkFixture f(settings);
+    EXPECT_EQ(Deliver(f, "primo;1\r\n"), "o");
+    disk->Starve();
+    EXPECT_EQ(Deliver(f, big), "ok");
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_TRUE(f.ui.errors.front().ends_with(" (" + file + ")")) << f.ui.errors.front();
+    EXPECT_EQ(f.ui.status.back(), " Dati non memorizzati: " + f.ui.errors.front());
+    EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\n") << ReadFileBytes(file).size() << " bytes";
   }
 }
 
