@@ -158,7 +158,7 @@ TEST(StorageFault, EveryAcknowledgedRecordIsOnTheFullDisk) {
 }
 
 // A settings save that the disk refuses names the file, and the file keeps every key it had:
-// the whole configuration must survive, not only the keys written before the refusal.
+// the whole configuration must survive, and no key of the refused save may be half in it.
 TEST(StorageFault, ConfigurationSaveRefusedKeepsTheFile) {
   // Just under one page, so the save's longer value needs a page the full disk has not got.
   std::string ini = "[Port Configuration]\r\nPorta=1\r\nBaudRate=9600\r\n[Device Map]\r\n";
@@ -173,7 +173,9 @@ TEST(StorageFault, ConfigurationSaveRefusedKeepsTheFile) {
     Inject(*disk, fault);
     IniFile file(path.string());
     try {
-      file.WriteString("File Configuration", "NomeFile", std::string(200, 'd'));
+      // A save of several keys (as the settings dialog's): none of them, or all.
+      file.WriteStrings({{"Port Configuration", "Porta", "2"},
+                         {"File Configuration", "NomeFile", std::string(200, 'd')}});
       ADD_FAILURE() << "the save was not refused";
     } catch (const AppError& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
