@@ -28,34 +28,47 @@ constexpr size_t kImageBytes = 2 << 20;
 // One file-system block per tmpfs page, so a block never written has no room behind it.
 constexpr size_t kBlockBytes = 4096;
 constexpr int kMaxBallastBlocks = 64;
+constexpr int kLoopAttempts = 8;
 
 std::string Failed(const char* what) { return std::string(what) + ": " + strerror(errno); }
 
 // A free loop device bound to `image`, open (its descriptor is returned, the device's name
 // put in `device`), or -1 with the reason set. The kernel lets it go when the last holder is
-// gone: this descriptor, and the file system once it is mounted and unmounted.
+// gone: this descriptor, and the file system once it is mounted and unmounted. A device that
+// another test binds between the question and the binding is passed over for the next.
 int AttachLoop(const std::string& image, std::string& device) {
-  const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-  const int number = control < 0 ? -1 : ioctl(control, LOOP_CTL_GET_FREE);
-  if (control >= 0) close(control);
-  if (number < 0) {
-    Reason() = Failed("no free loop device here");
+  const int backing = open(image.c_str(), O_RDWR | O_CLOEXEC);
+  if (backing < 0) {
+    Reason() = Failed("cannot open the disk image");
     return -1;
   }
-  device = "/dev/loop" + std::to_string(number);
-  const int loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
-  const int backing = open(image.c_str(), O_RDWR | O_CLOEXEC);
+  int loop = -1;
+  for (int attempt = 0; attempt < kLoopAttempts && loop < 0; ++attempt) {
+    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int number = control < 0 ? -1 : ioctl(control, LOOP_CTL_GET_FREE);
+    if (control >= 0) close(control);
+    if (number < 0) {
+      Reason() = Failed("no free loop device here");
+      break;
+    }
+    device = "/dev/loop" + std::to_string(number);
+    loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (loop >= 0 && ioctl(loop, LOOP_SET_FD, backing) != 0) {
+      Reason() = Failed("cannot bind a loop device");
+      close(loop);
+      loop = -1;
+    }
+  }
+  close(backing);
   loop_info64 info{};
   info.lo_flags = LO_FLAGS_AUTOCLEAR;
-  const bool bound = loop >= 0 && backing >= 0 && ioctl(loop, LOOP_SET_FD, backing) == 0 &&
-                     ioctl(loop, LOOP_SET_STATUS64, &info) == 0;
-  if (!bound) Reason() = Failed("cannot bind a loop device");
-  if (backing >= 0) close(backing);
-  if (!bound && loop >= 0) {
-    ioctl(loop, LOOP_CLR_FD);
+  if (loop >= 0 && ioctl(loop, LOOP_SET_STATUS64, &info) != 0) {
+    Reason() = Failed("cannot set up the loop device");
+    ioctl(loop, LOOP_CLR_FD);  // bound by this call, so let go by it
     close(loop);
+    loop = -1;
   }
-  return bound ? loop : -1;
+  return loop;
 }
 
 }  // namespace
