@@ -222,15 +222,17 @@ void SaveSettings(AppSettings& s, SettingsDialogControls& controls) {
     std::filesystem::create_directories(folder, error);
     if (error) throw AppError(WriteRefusedMessage(s.ConfigFilePath));
   }
-  IniFile ini(s.ConfigFilePath);
+  std::vector<IniEntry> entries;
   for (const SettingKey& k : kKeys) {
     if (k.role == DialogRole::Option) {
       if (auto caption = controls.SelectedOption(*k.control)) TextField(s, k) = *caption;
     }
     if (k.role == DialogRole::Spin) StoreNumber(s, k, controls.SpinValue(*k.control));
-    ini.WriteString(k.section, k.key,
-                    IsText(k) ? TextField(s, k) : std::to_string(NumberField(s, k)));
+    entries.push_back(
+        {k.section, k.key, IsText(k) ? TextField(s, k) : std::to_string(NumberField(s, k))});
   }
+  // One replacement of the file for all 29 keys: the save lands whole or not at all.
+  IniFile(s.ConfigFilePath).WriteStrings(entries);
 }
 
 }  // namespace qv
