@@ -46,7 +46,6 @@ void RetryingTerminal::Run() {
       Send(record);
       if (AnsweredO()) {
         answered_.push_back(record);
-        ++accepted_;
         break;
       }
     } while (!stop_);

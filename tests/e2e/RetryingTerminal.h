@@ -6,14 +6,13 @@
 // program gives out of step costs a record.
 //
 //   RetryingTerminal(line)   opens the line and starts sending on a thread of its own
-//   Accepted()               records answered "o" so far; any thread
 //   Finish()                 stops after the record under way had its answer or its second
 //   Sends() / Answered()     after Finish: copies sent per record / records taken as stored
 //   RecordLength()           every record has this many characters
 //
 // Thread: the sending thread owns the tallies until Finish has joined it.
 #include <atomic>
-#include <chrono>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <thread>
@@ -30,7 +29,6 @@ class RetryingTerminal {
   RetryingTerminal(const RetryingTerminal&) = delete;
   RetryingTerminal& operator=(const RetryingTerminal&) = delete;
 
-  size_t Accepted() const { return accepted_.load(); }
   void Finish();
   const std::map<std::string, int>& Sends() const { return sends_; }
   const std::vector<std::string>& Answered() const { return answered_; }
@@ -42,7 +40,6 @@ class RetryingTerminal {
 
   int fd_;
   std::atomic<bool> stop_ = false;
-  std::atomic<size_t> accepted_ = 0;
   std::map<std::string, int> sends_;
   std::vector<std::string> answered_;
   std::thread thread_;  // last: starts once everything above is set
