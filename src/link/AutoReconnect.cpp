@@ -55,7 +55,13 @@ void AutoReconnect::Watch() {
 
 void AutoReconnect::WatchIfMissing() {
   std::error_code ec;
-  if (!std::filesystem::exists(port_.DevicePath(), ec)) Watch();
+  if (!std::filesystem::exists(port_.DevicePath(), ec)) {
+    Watch();
+    return;
+  }
+  // A device that is there but refused (held, no permission, settings it cannot take) sends
+  // no event when that changes: nothing here will open it, and the user must know.
+  ui_.LogStatus(" Seriale " + PortName() + " non aperta: usare Connetti per riaprirla");
 }
 
 void AutoReconnect::Stop() {

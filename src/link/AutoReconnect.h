@@ -5,7 +5,8 @@
 //   AutoReconnect(port, settings, ui, loop, clock, reopen)
 //   Watch()            starts waiting for the port's device (the path the device map gives),
 //                      with a status line; nothing when already waiting
-//   WatchIfMissing()   the same, only when the device is not there (after a failed open)
+//   WatchIfMissing()   after a failed open: the same when the device is not there; else
+//                      nothing will open it by itself, and a status line says to use Connetti
 //   Stop()             ends the wait without a line: "Connetti", "Disconnetti", a settings
 //                      change and the program's end
 //   Watching()

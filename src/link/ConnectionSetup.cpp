@@ -92,11 +92,12 @@ void CloseConnection(TComPort& port, const AppSettings& s, UiServices& ui) {
   ui.LogStatus(" Seriale Com " + std::to_string(s.Porta) + " Chiusa");
 }
 
-// An unplugged adapter closes the port by itself; say so, and how to get it back, since
-// nothing else on screen would show that the program stopped listening.
+// An unplugged adapter closes the port by itself; say so, since nothing else on screen would
+// show that the program stopped listening. How it comes back is the device watch's to say: it
+// reopens the port by itself.
 void ReportPortLost(const AppSettings& s, UiServices& ui, int code) {
   ui.LogStatus(" Seriale Com" + std::to_string(s.Porta) + " scollegata (" + ErrorMessage(code) +
-               "): usare Connetti per riaprirla");
+               ")");
 }
 
 }  // namespace qv

@@ -9,7 +9,8 @@
 //                                                 error) and applies the flow control
 //   CloseConnection(port, settings, ui)           closes an open port and logs it; else nothing
 //   ReportPortLost(settings, ui, code)            the status line for a device that went away
-//                                                 while open (the port has closed itself)
+//                                                 while open (the port has closed itself); what
+//                                                 happens next is the caller's to say
 //   ParityWord(code)                              "NONE", "EVEN", "MARK", "ODD", "SPACE", or ""
 //
 // A reopen after an unplug (OpenRequest::kReconnect) keeps both logs, skips the 1000 ms wait

@@ -120,6 +120,19 @@ LineProtocol::Next LineProtocol::OnChar(uint8_t c) {
   return Next::kGoOn;
 }
 
+// A new connection owes nothing to the old one: a message cut off there must not be completed
+// by what the line brings now, nor new data be checked against a length, a checksum or a
+// distrust that came before. The upload's own note stays: an upload outlives a reconnection.
+void LineProtocol::Reset() {
+  InMessage_ = false;
+  MessageBuffer_.clear();
+  messageLength_ = 0;
+  unverifiable_.clear();
+  DeclaredLength_ = 0;
+  ReceivedChecksum_ = 0;
+  ComputedChecksum_ = 0;
+}
+
 // The first reason is kept: it is the one that lost the checksum.
 void LineProtocol::Distrust(std::string_view why) {
   if (unverifiable_.empty()) unverifiable_ = why;

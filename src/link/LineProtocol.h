@@ -7,6 +7,8 @@
 //   LineProtocol(hooks, ui)     a receiver in its initial state (outside a message, all 0)
 //   OnChar(c)                   applies the character rules to c; kEndEvent when the event's
 //                               handling must stop here (after an end of transmission)
+//   Reset()                     back to the initial state, as at a new connection: nothing
+//                               received before it is completed or checked by what follows
 //   ComputeChecksum(text)       sum of the byte values, no modulus
 //   ShowCodes(text)             bytes below 33 or above 122 written as "{value}"
 //   DataLogLine(data, codes)    the data log's line for a data field: the field (through
@@ -87,6 +89,7 @@ class LineProtocol {
   LineProtocol(LineHooks& hooks, UiServices& ui);
 
   Next OnChar(uint8_t c);
+  void Reset();
 
   bool InMessage() const { return InMessage_; }
   const std::string& MessageBuffer() const { return MessageBuffer_; }

@@ -27,6 +27,11 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
     ShowFailures([&] { MyProtocolProtocolFinish(errorCode); });
   };
   port_.SetOnTriggerAvail([this](uint16_t count) { OnTriggerAvail(count); });
+  // Every open is a new connection, whoever makes it (Connetti, the reopen after an unplug,
+  // the upload): a message the old one cut off is never completed by the new one's bytes.
+  receiverReset_ = port_.Engine().AddPortCallback([this](int event) {
+    if (event == kPortOpening) receiver_.Reset();
+  });
   port_.SetOnPortLost([this](int code) {
     ReportPortLost(settings_, ui_, code);
     reconnect_.Watch();
@@ -36,6 +41,7 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
 TerminalLink::~TerminalLink() {
   port_.SetOnTriggerAvail(nullptr);
   port_.SetOnPortLost(nullptr);
+  port_.Engine().RemovePortCallback(receiverReset_);
 }
 
 void TerminalLink::OpenConnection() {

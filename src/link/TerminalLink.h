@@ -15,6 +15,9 @@
 //   MyProtocolProtocolFinish(code)   the transfer's end: outcome logged, resume command sent
 //   SetDeviceRoot(path)        where serial devices are listed for the open-failure hint
 //
+// Each open of the port starts the receiver afresh (LineProtocol::Reset), as the port itself
+// starts with nothing waiting: nothing the terminal sent before an open is answered after it.
+//
 // Port events: each "data available" event reads the waiting characters into the receiver, in
 // runs that each end with a character it hands over (kHandOffChars), so that character is read
 // just before its handling, as if the characters were read one at a time. A failure ends that
@@ -88,6 +91,7 @@ class TerminalLink final : private LineHooks {
   FileUpload upload_;
   AutoReconnect reconnect_;  // after port_: it reopens it
   std::filesystem::path devRoot_ = "/dev";
+  int receiverReset_ = 0;   // the port callback that resets the receiver at each open
   bool handling_ = false;   // a port event is being handled
   bool deferred_ = false;   // another one arrived meanwhile
 };

@@ -27,6 +27,14 @@ int Code(const AppConfig& config, const std::string& key) {
   return it == config.codes.end() ? -1 : it->second;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 bool HaveDisplay() {
@@ -127,9 +135,26 @@ std::string AppRun::Stop() {
   return StopCable();
 }
 
-void AppRun::Unplug() { StopCable(); }
+void AppRun::Unplug() { PlugSignal("A unplugged"); }
 
-void AppRun::Replug() { cable_ = StartCable(cableArgs_); }
+void AppRun::Replug() { cable_.endA = PlugSignal("A /").substr(2); }
+
+std::string AppRun::PlugSignal(const std::string& linePrefix) {
+  cable_.process->Signal(SIGUSR2);
+  while (const auto line = cable_.process->ReadLine(5s)) {
+    if (line->starts_with(linePrefix)) return *line;
+  }
+  throw std::runtime_error("qv-linesim did not answer SIGUSR2 with " + linePrefix);
+}
+
+size_t AppRun::StatusCount(const std::string& text) const {
+  return app_ ? Occurrences(app_->Errors(), text) : 0;
+}
+
+bool AppRun::AwaitStatus(const std::string& text, size_t count, std::chrono::milliseconds limit) {
+  return app_->AwaitErrors(
+      [&](const std::string& errors) { return Occurrences(errors, text) >= count; }, limit);
+}
 
 std::string AppRun::StopCable() {
   if (cable_.process) {

@@ -11,9 +11,12 @@
 //   DataFile()                the data file's bytes once they stop changing
 //   CableReport()             what qv-linesim carried, after Stop()
 //   Dir()                     the temp folder: bin/, data.txt, upload/, download/
-//   Unplug() / Replug()       ends qv-linesim (both pty pairs and their links go away) / starts
-//                             it again under the same link names
+//   Unplug() / Replug()       end A's pty pair and link go away, as an unplugged adapter's
+//                             device does / a new pair comes under the same link name; end B,
+//                             the terminal's, stays (qv-linesim's SIGUSR2)
 //   WaitUntilPortHeld()       waits until the program holds end A (again)
+//   StatusCount(text)         how many of the status lines written so far hold `text`
+//   AwaitStatus(text, n, limit)   waits until n status lines hold `text`; false at the limit
 //   StatusLog()               the status lines the program wrote to standard error, after Stop()
 //
 // The program reads its INI beside its own executable, so each run has its own copy of it.
@@ -56,12 +59,15 @@ class AppRun {
   void Unplug();
   void Replug();
   void WaitUntilPortHeld();  // until the program holds end A (again)
+  size_t StatusCount(const std::string& text) const;
+  bool AwaitStatus(const std::string& text, size_t count, std::chrono::milliseconds limit);
   const std::string& StatusLog() const { return statusLog_; }
   const std::filesystem::path& Dir() const { return dir_.Path(); }
 
  private:
   void WriteIni(const AppConfig& config, const std::string& comPath);
-  std::string StopCable();  // the cable's report
+  std::string StopCable();                                // the cable's report
+  std::string PlugSignal(const std::string& linePrefix);  // SIGUSR2; the cable's answer
 
   TempDir dir_;
   int baud_;

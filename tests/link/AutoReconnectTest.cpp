@@ -204,6 +204,7 @@ TEST(AutoReconnect, MissingAtConnectIsWaitedForAndDisconnectEndsTheWait) {
   rig.link->OpenConnection();
   EXPECT_EQ(rig.ui.messages.size(), 1u) << "the user's own attempt still says why it failed";
   EXPECT_TRUE(rig.Has(" In attesa di Com1 (")) << rig.Status();
+  EXPECT_FALSE(rig.Has("Connetti")) << rig.Status();
   Plug plug(rig.linkPath);
   ASSERT_TRUE(rig.AwaitOpen(true)) << rig.Status();
 
@@ -212,6 +213,20 @@ TEST(AutoReconnect, MissingAtConnectIsWaitedForAndDisconnectEndsTheWait) {
   rig.link->CloseConnection();  // "Disconnetti" while waiting
   plug.In();
   EXPECT_FALSE(rig.AwaitOpen(true, 2500ms)) << "reopened after the user disconnected";
+}
+
+// A device that is there but refused sends no event when that changes: nothing would open it
+// by itself, so nothing waits for it, and the user is told to use "Connetti".
+TEST(AutoReconnect, RefusedAtConnectIsNotWaitedForAndConnectIsCalledFor) {
+  ReconnectRig rig;
+  WriteFileBytes(rig.dir.Path() / "not-a-tty", "");
+  fs::create_symlink(rig.dir.Path() / "not-a-tty", rig.linkPath);
+  rig.link->OpenConnection();
+  EXPECT_FALSE(rig.link->PortaSeriale().Open());
+  EXPECT_EQ(rig.ui.messages.size(), 1u);
+  EXPECT_EQ(rig.ui.status.back(), " Seriale Com1 non aperta: usare Connetti per riaprirla")
+      << rig.Status();
+  EXPECT_FALSE(rig.Has(" In attesa di Com1")) << rig.Status();
 }
 
 }  // namespace

@@ -187,9 +187,11 @@ TEST(ConnectionSetup, LostDeviceIsReportedAndConnectOpensAgain) {
   ASSERT_TRUE(f.loop.RunUntil([&] { return !f.link->PortaSeriale().Open(); }, 5s));
   ASSERT_EQ(f.ui.status.size(), 2u);
   EXPECT_TRUE(f.ui.status[0].starts_with(" Seriale Com1 scollegata (")) << f.ui.status[0];
-  EXPECT_TRUE(f.ui.status[0].ends_with("): usare Connetti per riaprirla")) << f.ui.status[0];
-  // Then the device is waited for (the wait itself has its own tests).
+  EXPECT_TRUE(f.ui.status[0].ends_with(")")) << f.ui.status[0];
+  // Then the device is waited for (the wait itself has its own tests), and the two lines say
+  // the same thing: it comes back by itself.
   EXPECT_TRUE(f.ui.status[1].starts_with(" In attesa di Com1 (")) << f.ui.status[1];
+  EXPECT_TRUE(f.ui.status[1].ends_with("): si riapre da sola quando torna")) << f.ui.status[1];
 
   FarEnd replacement;
   f.link->PortaSeriale().SetDevicePathResolver(

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include "LineEnds.h"
 #include "lineio/FdWait.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -102,6 +104,51 @@ TEST(Linesim, SurvivesTheFarEndClosingAndReopeningWithoutSpinning) {
   std::this_thread::sleep_for(500ms);
   EXPECT_LE(CpuTicks(cable.process->Pid()) - before, 10) << "qv-linesim spins while idle";
   close(a);
+}
+
+// The next line of the cable's output that starts with `prefix`, or "" at the time-out.
+std::string CableLine(qv::test::ToolProcess& cable, const std::string& prefix) {
+  while (const auto line = cable.ReadLine(5s)) {
+    if (line->starts_with(prefix)) return *line;
+  }
+  return "";
+}
+
+// SIGUSR2 pulls end A out as an unplugged adapter goes (its program sees the hang-up, the link
+// goes) and plugs a new pair in under the same link; what end B sends meanwhile never arrives.
+TEST(Linesim, Usr2UnplugsEndAAndPlugsANewPairInUnderItsLink) {
+  qv::test::TempDir dir;
+  const std::string link = (dir.Path() / "com1").string();
+  auto cable = StartCable({"--baud", "921600", "--link-a", link});
+  const int a = OpenEnd(link);
+  const int b = OpenEnd(cable.endB);
+
+  cable.process->Signal(SIGUSR2);
+  ASSERT_EQ(CableLine(*cable.process, "A "), "A unplugged");
+  EXPECT_TRUE(qvtools::WaitReadable(a, qvtools::Deadline::In(5s))) << "no hang-up at end A";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  close(a);
+  Write(b, "lost");
+  // Plugged in again only once the cable has counted those bytes lost.
+  std::string report;
+  const auto deadline = qvtools::Deadline::In(5s);
+  while (report.find("A unplugged 1 times, 4 bytes") == std::string::npos && !deadline.Passed()) {
+    cable.process->Signal(SIGUSR1);
+    report = CableLine(*cable.process, "A unplugged ");
+  }
+  ASSERT_NE(report.find("A unplugged 1 times, 4 bytes"), std::string::npos) << report;
+
+  cable.process->Signal(SIGUSR2);
+  const std::string plugged = CableLine(*cable.process, "A /");
+  ASSERT_FALSE(plugged.empty());
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), plugged.substr(2));
+  const int a2 = OpenEnd(link);
+  Write(b, "kept");
+  EXPECT_EQ(ReadFor(a2, 4, 5s), "kept");
+  Write(a2, "back");
+  EXPECT_EQ(ReadFor(b, 4, 5s), "back");
+  close(a2);
+  close(b);
 }
 
 }  // namespace

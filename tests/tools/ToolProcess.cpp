@@ -58,6 +58,16 @@ std::optional<std::string> ToolProcess::ReadLine(std::chrono::milliseconds timeo
   }
 }
 
+bool ToolProcess::AwaitErrors(const std::function<bool(const std::string&)>& ready,
+                              std::chrono::milliseconds timeout) {
+  const auto deadline = qvtools::Deadline::In(timeout);
+  while (!ready(err_)) {
+    if (deadline.Passed()) return false;
+    Collect(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void ToolProcess::Signal(int sig) { kill(child_->Pid(), sig); }
 
 int ToolProcess::Finish(std::chrono::milliseconds timeout) {

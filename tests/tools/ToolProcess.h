@@ -3,10 +3,13 @@
 //
 //   ToolProcess(argv)      starts it (stdin /dev/null, stderr captured separately)
 //   ReadLine(timeout)      the next line of its output, or nothing at the time-out
+//   AwaitErrors(ready, timeout)   collects its output until ready(errors so far) holds; false
+//                          at the time-out
 //   Signal(sig)            sends a signal
 //   Finish(timeout)        waits for the end; the exit status (128 + signal when killed)
 //   Output() / Errors()    everything captured so far, after Finish
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@ class ToolProcess {
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  bool AwaitErrors(const std::function<bool(const std::string&)>& ready,
+                   std::chrono::milliseconds timeout);
   void Signal(int sig);
   int Finish(std::chrono::milliseconds timeout);
   const std::string& Output() const { return out_; }

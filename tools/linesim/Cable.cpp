@@ -24,16 +24,21 @@ Clock::duration CharTime(const LineSettings& line) {
 
 Cable::Cable(const CableOptions& options)
     : ends_{std::make_unique<PtyEnd>(options.linkA), std::make_unique<PtyEnd>(options.linkB)},
-      directions_{LineDirection(CharTime(options.line), options.latency, options.noise,
-                                options.seed),
-                  LineDirection(CharTime(options.line), options.latency, options.noise,
-                                options.seed ^ 0x9E3779B97F4A7C15ULL)},
+      linkA_(options.linkA),
+      directions_{
+          LineDirection(CharTime(options.line), options.latency, options.noise, options.seed),
+          LineDirection(CharTime(options.line), options.latency, options.noise,
+                        options.seed ^ 0x9E3779B97F4A7C15ULL)},
       reportEvery_(options.reportEvery),
       capture_(options.capturePath.empty() ? nullptr
                                            : std::make_unique<Capture>(options.capturePath)) {}
 
 void Cable::Deliver(int d, Clock::time_point now) {
   const std::string arrived = directions_[d].TakeDue(now);
+  if (!ends_[1 - d]) {
+    lostUnplugged_ += arrived.size();
+    return;
+  }
   if (capture_ && !arrived.empty()) capture_->Delivered(d, now, arrived);
   outbox_[d] += arrived;
   const int fd = ends_[1 - d]->Master();
@@ -47,6 +52,20 @@ void Cable::Deliver(int d, Clock::time_point now) {
       return;  // EAGAIN: the far end's input queue is full; POLLOUT tells when to go on
     }
   }
+}
+
+void Cable::ToggleEndA(std::ostream& out) {
+  if (ends_[0]) {
+    ends_[0].reset();
+    ++unplugs_;
+    // What was on its way to the adapter goes with it.
+    lostUnplugged_ += outbox_[1].size() + directions_[1].TakeDue(Clock::time_point::max()).size();
+    outbox_[1].clear();
+    out << "A unplugged" << std::endl;
+    return;
+  }
+  ends_[0] = std::make_unique<PtyEnd>(linkA_);
+  out << "A " << ends_[0]->SlavePath() << std::endl;
 }
 
 void Cable::Take(int d, Clock::time_point now) {
@@ -70,9 +89,10 @@ void Cable::Run(int signalFd, std::ostream& out) {
       if (!canTake && outbox_[d].size() < kOutboxLimit) {
         wake = std::min(wake, directions_[d].FifoFreesAt());
       }
-      fds[d] = {ends_[d]->Master(), static_cast<short>(canTake ? POLLIN : 0), 0};
-      fds[2 + d] = {ends_[1 - d]->Master(), static_cast<short>(outbox_[d].empty() ? 0 : POLLOUT),
-                    0};
+      // poll skips a negative descriptor: an unplugged end is simply not watched.
+      fds[d] = {ends_[d] ? ends_[d]->Master() : -1, static_cast<short>(canTake ? POLLIN : 0), 0};
+      fds[2 + d] = {ends_[1 - d] ? ends_[1 - d]->Master() : -1,
+                    static_cast<short>(outbox_[d].empty() ? 0 : POLLOUT), 0};
     }
     fds[4] = {signalFd, POLLIN, 0};
     if (reportEvery_.count() > 0) wake = std::min(wake, nextReport);
@@ -90,8 +110,13 @@ void Cable::Run(int signalFd, std::ostream& out) {
     if (fds[4].revents & POLLIN) {
       signalfd_siginfo info{};
       if (read(signalFd, &info, sizeof info) == sizeof info) {
-        if (info.ssi_signo != SIGUSR1) return;
-        out << Report() << std::flush;
+        if (info.ssi_signo == SIGUSR2) {
+          ToggleEndA(out);
+        } else if (info.ssi_signo == SIGUSR1) {
+          out << Report() << std::flush;
+        } else {
+          return;
+        }
       }
     }
     if (reportEvery_.count() > 0 && now >= nextReport) {
@@ -108,6 +133,10 @@ std::string Cable::Report() const {
     const auto& c = directions_[d].Counts();
     text << names[d] << " carried " << c.accepted << " bytes, delivered " << c.delivered
          << ", damaged " << c.damaged << ", dropped " << c.dropped << '\n';
+  }
+  if (unplugs_ > 0) {
+    text << "A unplugged " << unplugs_ << " times, " << lostUnplugged_
+         << " bytes for it lost meanwhile\n";
   }
   return text.str();
 }

@@ -4,8 +4,14 @@
 //   Cable(options)        makes both ends (A and B) and their symlinks
 //   End(0|1)              end A or B
 //   Run(signalFd, out)    carries bytes both ways until SIGTERM, SIGINT or SIGHUP arrives on
-//                         the signalfd; SIGUSR1 and the periodic timer write a report to out
-//   Report()              "A->B carried ... damaged ... dropped ..." for both directions
+//                         the signalfd; SIGUSR1 and the periodic timer write a report to out;
+//                         SIGUSR2 unplugs end A or plugs a new one in (ToggleEndA)
+//   ToggleEndA(out)       unplugs end A: its pair and link go away, as a USB adapter's device
+//                         does, and whatever is on its way to it is lost, as is what end B sends
+//                         until it is back ("A unplugged" to out); or plugs a new pair in under
+//                         the same link name ("A <device>" to out)
+//   Report()              "A->B carried ... damaged ... dropped ..." for both directions, and
+//                         after an unplug how often and how many bytes for end A it cost
 //
 // With a capture path, every byte's arrival at the far end is recorded there (Capture.h).
 //
@@ -40,6 +46,7 @@ class Cable {
   explicit Cable(const CableOptions& options);
   const PtyEnd& End(int index) const { return *ends_[index]; }
   void Run(int signalFd, std::ostream& out);
+  void ToggleEndA(std::ostream& out);
   std::string Report() const;
 
  private:
@@ -48,7 +55,10 @@ class Cable {
   void Deliver(int d, Clock::time_point now);
   void Take(int d, Clock::time_point now);
 
-  std::unique_ptr<PtyEnd> ends_[2];
+  std::unique_ptr<PtyEnd> ends_[2];  // ends_[0] is empty while end A is unplugged
+  std::string linkA_;
+  uint64_t unplugs_ = 0;
+  uint64_t lostUnplugged_ = 0;   // bytes for end A lost because it was away
   LineDirection directions_[2];  // 0: A to B, 1: B to A
   std::string outbox_[2];        // arrived, not yet written to the destination master
   std::chrono::milliseconds reportEvery_;

@@ -14,7 +14,10 @@ namespace {
 constexpr const char* kUsage = R"(usage: qv-linesim [options]
 Joins two new pseudo-terminals, end A and end B, into a simulated serial cable and prints
 "A <device>" and "B <device>" on its first two lines. Runs until SIGTERM, SIGINT or SIGHUP,
-then prints what it carried; SIGUSR1 prints the same at once.
+then prints what it carried; SIGUSR1 prints the same at once. SIGUSR2 unplugs end A (its
+pair and link go away; bytes on their way to it, and what end B sends meanwhile, are lost) and
+prints "A unplugged"; the next SIGUSR2 plugs a new pair in under --link-a and prints
+"A <device>".
   --baud N            line speed in bits per second (default 9600)
   --parity WORD       none|even|odd|mark|space (default none)
   --data-bits N       5..8 (default 8)
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
   // Signals arrive as readable data in the cable's poll loop, never as interruptions.
   sigset_t signals;
   sigemptyset(&signals);
-  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&signals, s);
+  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
   if (signalFd < 0) {

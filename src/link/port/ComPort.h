@@ -2,7 +2,8 @@
 // TComPort: the serial port the program talks to the terminal through.
 //
 //   ComNumber / Baud / DataBits / StopBits / Parity   line settings, written while closed
-//   SetOpen(true|false), Open()                       open with the stored settings, close
+//   SetOpen(true|false), Open()                       open with the stored settings, close;
+//                                                     an open starts with nothing waiting
 //   SetHWFlowOptions / SetSWFlowOptions               flow control, applied to the open port
 //   ReadChar()                                        next character for the UI consumer
 //   CharsWaitingForUi()                               how many wait for the UI consumer
@@ -37,6 +38,11 @@
 // SendText without room (the send queue cannot take the whole block besides what it holds)
 // -3006; any use of a closed port -2007. Settings the device cannot take (a speed it has not got, 9
 // data bits) fail the open with -1002.
+//
+// Nothing received before an open is read after it: neither what the driver took in while the
+// port was closed or its device away, nor what the previous open's receive queue still held
+// (each open has a queue of its own). Read late, such bytes would be answered as if they were
+// new, and every answer after them would belong to the record before.
 //
 // An unplugged device (or the far end of a pseudo-terminal closing) closes the port by itself
 // on the UI thread: the port callbacks see closing and closed, then OnPortLost gets the code.

@@ -190,6 +190,9 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   std::unique_ptr<SerialDevice> device(
       new SerialDevice(std::make_unique<Os>(Os{fd.release(), wake.release(), lock.release()}), hasModemLines));
   device->SetDtrRts(false, false);
+  // What the driver holds was sent before this open: to a closed port, or before an unplug.
+  // Read now, it would be answered as if the terminal had just sent it, one record behind.
+  device->FlushInput();
   return device;
 }
 

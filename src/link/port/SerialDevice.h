@@ -2,10 +2,11 @@
 // The one class that touches the operating system for a serial line. Every OS failure leaves
 // it as one of our negative codes (ErrorCodes.h); nothing above it sees errno.
 //
-//   Open(path, settings)         opens the device for our use alone, raw, with those settings;
-//                                throws ECommException (-2 missing, -5 denied or held elsewhere,
-//                                with the holder in Detail() when known, -1002 for settings
-//                                the device refuses)
+//   Open(path, settings)         opens the device for our use alone, raw, with those settings,
+//                                and drops what its driver received before the open; throws
+//                                ECommException (-2 missing, -5 denied or held elsewhere, with the
+//                                holder in Detail() when known, -1002 for settings the device
+//                                refuses)
 //   DefaultPath(n)               the device of port n when no device map names one
 //   Read(buf, n)                 bytes read (0: none waiting) or a negative code; a device that
 //                                went away reads as a negative code

@@ -176,7 +176,10 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
   timeouts.ReadTotalTimeoutConstant = MAXDWORD - 1;
   if (!SetCommTimeouts(os->port, &timeouts)) ThrowLastError();
-  PurgeComm(os->port, PURGE_RXCLEAR | PURGE_TXCLEAR);
+  // What the driver holds was sent before this open (to a closed port, or before an unplug);
+  // read now, it would be answered as if the terminal had just sent it, one record behind.
+  // Before the first read is armed, so not one byte of it is taken.
+  if (!PurgeComm(os->port, PURGE_RXCLEAR | PURGE_TXCLEAR)) ThrowLastError();
 
   // A port without modem lines (a Wine port on a pseudo-terminal) refuses the query.
   DWORD lines = 0;

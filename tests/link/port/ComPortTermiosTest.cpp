@@ -10,6 +10,7 @@
 
 #include "PortTestSupport.h"
 #include "common/EnginePort.h"
+#include "support/PtyInput.h"
 
 namespace qv::test {
 namespace {
@@ -164,6 +165,25 @@ TEST_F(ComPortTermiosTest, AFarEndThatGoesAwayClosesThePortAndItCanBeOpenedAgain
   ASSERT_TRUE(WaitFor([&] { return uiReceived == "last wordsagain"; }));
   port.SendText("ok");
   EXPECT_EQ(replacement.ReadExactly(2, 5000), "ok");
+}
+
+// What the terminal sent while the port was closed (a "Disconnetti", a device still settling
+// after a replug) waits in the device; read after the open it would be answered as new.
+TEST_F(ComPortTermiosTest, InputTheDeviceHeldBeforeTheOpenIsNeverRead) {
+  port.SetOnTriggerAvail([&](uint16_t) { ReadAllForUi(); });
+  for (const bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "reopen" : "first open");
+    uiReceived.clear();
+    if (reopen) port.SetOpen(false);
+    pty.Write("sent while closed");
+    ASSERT_TRUE(AwaitInputHeld(pty.SlavePath(), kWait));
+    OpenPort();
+    EXPECT_EQ(port.CharsWaitingForUi(), 0u);
+    pty.Write("new");
+    ASSERT_TRUE(WaitFor([&] { return uiReceived.size() >= 3; }));
+    RunBriefly();
+    EXPECT_EQ(uiReceived, "new");
+  }
 }
 
 }  // namespace
