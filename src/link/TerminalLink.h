@@ -17,10 +17,10 @@
 //
 // Port events: each "data available" event reads the waiting characters one at a time into the
 // receiver. A failure ends that event's handling and is shown in the standard error box; the
-// characters after it are handled right away, as the next event. An event that arrives while one is being handled (a message box shown
-// during the handling runs a nested event loop) is held back and handled right after, so
-// characters are never interleaved, lost or reordered. The transfer's finish event is
-// dispatched the same way: a failure in it is shown in the error box.
+// characters after it are handled right away, as the next event. An event that arrives while one is
+// being handled (a message box shown during the handling runs a nested event loop) is held back and
+// handled right after, so characters are never interleaved, lost or reordered. The transfer's
+// finish event is dispatched the same way: a failure in it is shown in the error box.
 //
 // Thread: UI thread only; the port's events arrive on it through the UiLoop.
 #include <cstdint>
@@ -73,6 +73,7 @@ class TerminalLink final : private LineHooks {
   void SendText(std::string_view reply) override;
   void DiscardInput() override;
   DataRoute RouteOfData() override { return delivery_.RouteOfData(); }
+  std::optional<std::string> KeyboardMissing() override { return delivery_.KeyboardMissing(); }
   std::optional<std::string> DeliverData(std::string_view data) override;
   void DeliverReaderString(std::string_view content) override;
   bool UploadUnderway() override { return upload_.Underway(); }
@@ -86,8 +87,8 @@ class TerminalLink final : private LineHooks {
   FileUpload upload_;
   AutoReconnect reconnect_;  // after port_: it reopens it
   std::filesystem::path devRoot_ = "/dev";
-  bool handling_ = false;   // a port event is being handled
-  bool deferred_ = false;   // another one arrived meanwhile
+  bool handling_ = false;  // a port event is being handled
+  bool deferred_ = false;  // another one arrived meanwhile
 };
 
 }  // namespace qv

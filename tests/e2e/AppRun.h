@@ -15,6 +15,8 @@
 //                             it again under the same link names
 //   WaitUntilPortHeld()       waits until the program holds end A (again)
 //   StatusLog()               the status lines the program wrote to standard error, after Stop()
+//   AwaitStatus(text, t)      whether a status line holding `text` (UTF-8) was written before
+//                             the time-out, while the program runs
 //
 // The program reads its INI beside its own executable, so each run has its own copy of it.
 #include <chrono>
@@ -33,8 +35,8 @@ namespace qv::test {
 struct AppConfig {
   std::string mode = "KR418";
   int baud = 115200;
-  std::vector<std::string> linesimArgs;  // noise, latency
-  std::map<std::string, int> codes;      // e.g. {"Character1", 59}; others stay -1
+  std::vector<std::string> linesimArgs;            // noise, latency
+  std::map<std::string, int> codes;                // e.g. {"Character1", 59}; others stay -1
   std::map<std::string, std::string> uploadFiles;  // name -> bytes, in the upload folder
   int intercar = 0;
   bool mapLinkName = false;  // the device map names end A's link, not the pty it points at
@@ -57,6 +59,7 @@ class AppRun {
   void Replug();
   void WaitUntilPortHeld();  // until the program holds end A (again)
   const std::string& StatusLog() const { return statusLog_; }
+  bool AwaitStatus(std::string_view text, std::chrono::milliseconds timeout);
   const std::filesystem::path& Dir() const { return dir_.Path(); }
 
  private:

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "AppRun.h"
+#include "DesktopCrash.h"
 #include "HeadlessSway.h"
 #include "ScopedVariable.h"
 #include "common/Cp1252.h"
+#include "common/ErrorCodes.h"
 #include "keys/WaylandKeyboard.h"
 
 namespace {
@@ -79,6 +81,52 @@ TEST(WaylandKeyboardE2e, TypedTextArrivesInTheFocusedWaylandWindow) {
               std::string::npos)
         << app.StatusLog();
   }
+}
+
+// sway, as the desktop that crashes and comes back: wev is the test window, and a virtual
+// keyboard of the test's own is held before each wev appears (see above).
+class CrashingSway final : public qv::test::CrashingDesktop {
+ public:
+  explicit CrashingSway(qv::test::HeadlessSway& sway) : sway_(sway) {}
+  bool Open(std::string& reason) {
+    held_ = qv::OpenWaylandKeyboard();
+    if (!held_.api) {
+      reason = held_.error;
+      return false;
+    }
+    return sway_.StartWev(reason);
+  }
+  std::string Typed(size_t count, std::chrono::milliseconds timeout) override {
+    return sway_.Typed(count, timeout);
+  }
+  void Crash() override { sway_.Crash(); }
+  bool Restart(std::string& reason) override { return sway_.Restart(reason) && Open(reason); }
+
+ private:
+  qv::test::HeadlessSway& sway_;
+  qv::SystemKeyboard held_;
+};
+
+// sway crashes while a record is being typed, and is started again under the same socket.
+TEST(WaylandKeyboardE2e, CompositorCrashWhileTypingIsReportedAndTypingResumesWhenItIsBack) {
+  std::string reason;
+  const auto sway = qv::test::HeadlessSway::Start(reason);
+  if (!sway) GTEST_SKIP() << reason;
+  const std::string socket =
+      std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + std::getenv("WAYLAND_DISPLAY");
+  const qv::test::ScopedVariable wayland("WAYLAND_DISPLAY", socket.c_str());
+  const qv::test::ScopedVariable session("XDG_SESSION_TYPE", "wayland");
+  CrashingSway desktop(*sway);
+  ASSERT_TRUE(desktop.Open(reason)) << reason;
+  AppConfig config;
+  config.mode = "EMULAZIONE TASTIERA";
+  config.intercar = 100;
+  AppRun app(config);
+  qv::test::CrashWhileTypingAndComeBack(
+      app, desktop,
+      {.lost = qv::ErrorMessage(qv::err::kKeyboardWaylandLost) + " (" + socket + ")",
+       .unreachable = qv::ErrorMessage(qv::err::kKeyboardWaylandUnavailable) + " (" + socket + ")",
+       .interface = "Wayland (zwp_virtual_keyboard_v1)"});
 }
 
 }  // namespace

@@ -86,8 +86,14 @@ PrivateSessionBus::~PrivateSessionBus() {
   } else {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
+  Stop();
+}
+
+void PrivateSessionBus::Stop() {
+  if (!daemon_) return;
   daemon_->Signal(SIGTERM);
   daemon_->Finish(2s);
+  daemon_.reset();
 }
 
 StandInPortal::StandInPortal(PortalScript script) : script_(script) {
@@ -134,7 +140,7 @@ void StandInPortal::CloseSessionFromDesktop() {
 
 void StandInPortal::Serve() {
   while (!stop_) {
-    dbus_connection_read_write(connection_, 20);
+    if (!dbus_connection_read_write(connection_, 20)) return;  // the bus is gone
     while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
       if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL) Answer(message);
       dbus_message_unref(message);

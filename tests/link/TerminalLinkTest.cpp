@@ -25,6 +25,7 @@ TEST_P(TerminalLinkCases, StreamThroughAPty) {
   std::filesystem::create_directory(dir.Path() / "vuota");
   LinkFixture f(settings);
   f.ui.asciiView = row.asciiView;
+  f.keyboard.failure = row.keyboardFailure;
   f.far.Send(row.input);
   // The upload folder is empty: each upload shows as the nothing-to-send exchange.
   ProtocolCase expected = row;

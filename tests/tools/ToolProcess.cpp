@@ -58,6 +58,15 @@ std::optional<std::string> ToolProcess::ReadLine(std::chrono::milliseconds timeo
   }
 }
 
+bool ToolProcess::AwaitErrors(std::string_view text, std::chrono::milliseconds timeout) {
+  const auto deadline = qvtools::Deadline::In(timeout);
+  while (err_.find(text) == std::string::npos) {
+    if (deadline.Passed()) return false;
+    Collect(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void ToolProcess::Signal(int sig) { kill(child_->Pid(), sig); }
 
 int ToolProcess::Finish(std::chrono::milliseconds timeout) {

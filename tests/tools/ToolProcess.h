@@ -3,12 +3,15 @@
 //
 //   ToolProcess(argv)      starts it (stdin /dev/null, stderr captured separately)
 //   ReadLine(timeout)      the next line of its output, or nothing at the time-out
+//   AwaitErrors(text, timeout)  whether `text` appears in its standard error (from the start)
+//                          before the time-out
 //   Signal(sig)            sends a signal
 //   Finish(timeout)        waits for the end; the exit status (128 + signal when killed)
 //   Output() / Errors()    everything captured so far, after Finish
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lineio/Child.h"
@@ -23,6 +26,7 @@ class ToolProcess {
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  bool AwaitErrors(std::string_view text, std::chrono::milliseconds timeout);
   void Signal(int sig);
   int Finish(std::chrono::milliseconds timeout);
   const std::string& Output() const { return out_; }
