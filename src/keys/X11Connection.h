@@ -11,9 +11,11 @@
 //
 // Xlib's answer to a lost server is to end the whole program. This connection only marks
 // itself lost and lets the calls in progress return, so the keyboard can say so and a new
-// connection can be opened once the server is back. A write to a server that went away would
-// also raise SIGPIPE, whose default ends the program; the first open makes the process ignore
-// it (unless someone handles it already): the write then fails, and the failure is this loss.
+// connection can be opened once the server is back. Xlib's handler for this is one for the
+// whole process: the first open installs one that spares these connections and hands every
+// other display to the handler it replaced. A write to a server that went away would also
+// raise SIGPIPE, whose default ends the program; the first open makes the process ignore it
+// (unless someone handles it already): the write then fails, and the failure is this loss.
 // Thread: the thread that opened it, only.
 #include <memory>
 #include <string>
