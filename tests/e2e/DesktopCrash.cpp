@@ -30,7 +30,11 @@ std::string LineAfter(const std::string& log, const std::string& start) {
 
 }  // namespace
 
-void CrashWhileTypingAndComeBack(AppRun& app, CrashingDesktop& desktop, const CrashTexts& texts) {
+void CrashWhileTypingAndComeBack(CrashingDesktop& desktop, const CrashTexts& texts) {
+  AppConfig config;
+  config.mode = "EMULAZIONE TASTIERA";
+  config.intercar = 100;  // the record below takes two seconds to type
+  AppRun app(config);
   const std::string record = "abcdefghijklmnopqrst";
   // The first record is answered before it is typed, so the terminal sends the next ones
   // while it is being typed; they wait on the line until the typing stops.

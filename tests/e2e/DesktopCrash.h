@@ -5,13 +5,14 @@
 //   CrashingDesktop          what a test's desktop offers: the text its test window received,
 //                            a crash, and a restart that leaves a focused test window again
 //   CrashTexts               the status texts of that desktop's keyboard (Windows-1252)
-//   CrashWhileTypingAndComeBack(app, desktop, texts)
-//                            with `app` in keyboard mode at a 100 ms character pause: the
-//                            terminal sends a 20-character record and two more; the desktop
-//                            crashes once 3 characters have arrived. The first record has its
-//                            "o" and one line saying how far it got; the two others get "k"
-//                            and the reason. After the restart the next record is typed, and
-//                            the status log says typing works again. Stops `app`.
+//   CrashWhileTypingAndComeBack(desktop, texts)
+//                            runs the program in keyboard mode at a 100 ms character pause
+//                            against the desktop the environment names: the terminal sends a
+//                            20-character record and two more; the desktop crashes once 3
+//                            characters have arrived. The first record has its "o" and one
+//                            line saying how far it got; the two others get "k" and the
+//                            reason. After the restart the next record is typed, and the
+//                            status log says typing works again.
 #include <chrono>
 #include <string>
 
@@ -35,6 +36,6 @@ struct CrashTexts {
   std::string interface;    // the keyboard's Name()
 };
 
-void CrashWhileTypingAndComeBack(AppRun& app, CrashingDesktop& desktop, const CrashTexts& texts);
+void CrashWhileTypingAndComeBack(CrashingDesktop& desktop, const CrashTexts& texts);
 
 }  // namespace qv::test

@@ -94,12 +94,8 @@ TEST(KeyboardE2e, XServerCrashWhileTypingIsReportedAndTypingResumesWhenItIsBack)
   const qv::test::ScopedVariable session("XDG_SESSION_TYPE", nullptr);
   const qv::test::ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
   CrashingXServer desktop(*server);
-  AppConfig config;
-  config.mode = "EMULAZIONE TASTIERA";
-  config.intercar = 100;
-  AppRun app(config);
   qv::test::CrashWhileTypingAndComeBack(
-      app, desktop,
+      desktop,
       {.lost = qv::ErrorMessage(qv::err::kKeyboardDisplayLost) + " (" + server->Name() + ")",
        .unreachable = qv::ErrorMessage(qv::err::kKeyboardDisplayUnavailable) + " " + server->Name(),
        .interface = "X11 (XTest)"});
