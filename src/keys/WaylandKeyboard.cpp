@@ -58,8 +58,7 @@ int KeymapFile(const std::string& text) {
 
 // A compositor that goes away (ended, restarted, or it dropped us) leaves the keyboard lost:
 // every request fails from then on, and Failure() says so. Any error of the connection but a
-// full socket (EAGAIN) counts: libwayland reports a closed socket on a write as EPIPE without
-// marking the display as failed, so that error must not be passed over.
+// full socket (EAGAIN) counts, the EPIPE of a write to a compositor that is gone included.
 class WaylandKeyboard final : public KeyboardApi {
  public:
   WaylandKeyboard(wl_display* display, std::string name, Globals globals,

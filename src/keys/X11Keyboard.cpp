@@ -128,7 +128,7 @@ class X11Keyboard final : public KeyboardApi {
   KeyCode LendSpareKey(KeySym sym);
   void MarkSpareUsed(KeyCode code);
   void Fake(KeyCode code, bool down);
-  Display* display() const { return connection_->Get(); }
+  Display* XDisplay() const { return connection_->Get(); }
 
   std::unique_ptr<X11Connection> connection_;
   int xkbEventBase_;
@@ -151,7 +151,7 @@ X11Keyboard::X11Keyboard(std::unique_ptr<X11Connection> connection, int xkbEvent
 }
 
 bool X11Keyboard::Start() {
-  Display* display = this->display();
+  Display* display = XDisplay();
   // Layout changes (setxkbmap, a group switch) arrive as events; without them the cached map
   // would type the old layout's keys.
   constexpr unsigned kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
@@ -174,9 +174,9 @@ X11Keyboard::~X11Keyboard() {
   std::this_thread::sleep_until(lastUse + kSpareKeyHold);
   KeySym none = NoSymbol;
   for (const auto& spare : spares_) {
-    if (spare.bound != NoSymbol) XChangeKeyboardMapping(display(), spare.code, 1, &none, 1);
+    if (spare.bound != NoSymbol) XChangeKeyboardMapping(XDisplay(), spare.code, 1, &none, 1);
   }
-  XSync(display(), False);
+  XSync(XDisplay(), False);
 }
 
 std::string X11Keyboard::Failure() const {
@@ -185,12 +185,12 @@ std::string X11Keyboard::Failure() const {
 }
 
 std::string X11Keyboard::Ready() {
-  if (!Lost()) XSync(display(), False);
+  if (!Lost()) XSync(XDisplay(), False);
   return Failure();
 }
 
 void X11Keyboard::ReadNotifications() {
-  Display* display = this->display();
+  Display* display = XDisplay();
   while (!connection_->Lost() && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
@@ -210,7 +210,7 @@ void X11Keyboard::ReadNotifications() {
 }
 
 bool X11Keyboard::Reload() {
-  if (!keymap_.Load(display(), group_)) return false;
+  if (!keymap_.Load(XDisplay(), group_)) return false;
   stale_ = false;
   // Spare keys: every key without keysyms, and the ones still holding what we bound to them.
   std::vector<SpareKey> spares;
@@ -310,8 +310,8 @@ KeyCode X11Keyboard::LendSpareKey(KeySym sym) {
     std::this_thread::sleep_until(spare->lastUse + kSpareKeyHold);
     // Both levels carry the keysym, so that X never derives a lower-case first level from it.
     KeySym syms[2] = {sym, sym};
-    XChangeKeyboardMapping(display(), spare->code, 2, syms, 1);
-    XSync(display(), False);
+    XChangeKeyboardMapping(XDisplay(), spare->code, 2, syms, 1);
+    XSync(XDisplay(), False);
     spare->bound = sym;
   }
   spare->lastUse = Clock::now();
@@ -325,7 +325,7 @@ void X11Keyboard::MarkSpareUsed(KeyCode code) {
 }
 
 void X11Keyboard::Fake(KeyCode code, bool down) {
-  XTestFakeKeyEvent(display(), code, down ? True : False, CurrentTime);
+  XTestFakeKeyEvent(XDisplay(), code, down ? True : False, CurrentTime);
 }
 
 void X11Keyboard::KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) {
@@ -343,7 +343,7 @@ void X11Keyboard::KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) {
     if (key.code == 0) MarkSpareUsed(key.pressed);
     key.pressed = 0;
   }
-  XFlush(display());
+  XFlush(XDisplay());
 }
 
 uint32_t X11Keyboard::MapVirtualKey(uint32_t vk) { return vk < keys_.size() ? keys_[vk].code : 0; }
