@@ -34,6 +34,14 @@ TEST_P(TerminalLinkCases, StreamThroughAPty) {
     expected.status.push_back(" " + kNothingToSend);
     expected.messages.push_back(kNothingToSend);
   }
+  // A row with no reply (a reader string) ends in log lines alone: a quiet port does not say
+  // the bytes were handled, only that none wait yet, so the lines are waited for too.
+  f.loop.RunUntil(
+      [&] {
+        return f.ui.status.size() >= expected.status.size() &&
+               f.ui.data.size() >= expected.data.size();
+      },
+      5s);
   f.Settle(expected.replies.size());
   const int uploads = row.uploads;
   ExpectOutcome(expected, {f.ui, f.keyboard, f.far.Received(), uploads, f.settings.NomeFile});
