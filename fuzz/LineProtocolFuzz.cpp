@@ -66,6 +66,7 @@ class RecordingHooks final : public LineHooks {
   }
   void DiscardInput() override {}
   DataRoute RouteOfData() override { return delivery_.RouteOfData(); }
+  std::optional<std::string> KeyboardMissing() override { return delivery_.KeyboardMissing(); }
   std::optional<std::string> DeliverData(std::string_view data) override {
     actions.push_back({Action::Data, std::string(data)});
     auto failure = delivery_.DeliverData(data);

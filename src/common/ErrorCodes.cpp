@@ -77,6 +77,12 @@ constexpr std::array kTable{
     CodeText{err::kKeyboardPortalClosed,
              "Tastiera non pi\xF9 disponibile: la sessione del portale RemoteDesktop \xE8 stata "
              "chiusa"},
+    CodeText{err::kKeyboardDisplayLost,
+             "Tastiera non pi\xF9 disponibile: connessione al display X11 interrotta"},
+    CodeText{err::kKeyboardWaylandLost,
+             "Tastiera non pi\xF9 disponibile: connessione al display Wayland interrotta"},
+    CodeText{err::kKeyboardPortalBusLost,
+             "Tastiera non pi\xF9 disponibile: connessione al bus di sessione D-Bus interrotta"},
     // Protocol status texts. Codes of this range without an entry have an empty text.
     CodeText{status::kOk, "OK"},
     CodeText{status::kHandshake, "Protocol handshaking in progress"},

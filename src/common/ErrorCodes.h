@@ -63,6 +63,11 @@ inline constexpr int kKeyboardPortalNoAnswer = -7011;
 inline constexpr int kKeyboardPortalNoKeyboard = -7012;
 inline constexpr int kKeyboardPortalFailed = -7013;
 inline constexpr int kKeyboardPortalClosed = -7014;
+// A keyboard that worked lost its desktop: the X server, the Wayland compositor or the session
+// bus went away (ended or restarted). A keyboard opened anew works once it is back.
+inline constexpr int kKeyboardDisplayLost = -7015;
+inline constexpr int kKeyboardWaylandLost = -7016;
+inline constexpr int kKeyboardPortalBusLost = -7017;
 
 // OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
 inline constexpr int kOsErrorBase = 10000;

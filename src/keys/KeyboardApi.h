@@ -14,8 +14,16 @@
 //   Name()                      what the keys go through, for the status log ("X11 (XTest)");
 //                               empty where there is nothing to tell (tests)
 //   Failure()                   why nothing can be typed (a keyboard opened on demand could
-//                               not be opened, or the desktop ended the keyboard's session),
-//                               for the status log; empty while it works
+//                               not be opened, the desktop ended the keyboard's session, or
+//                               the connection to the desktop was lost), for the status log;
+//                               empty while it works
+//   Ready()                     asked before each text is typed: checks that the desktop is
+//                               still there (a round trip where the backend has a connection),
+//                               opens a keyboard opened on demand, or opens it anew when the
+//                               one in use was lost; then Failure()
+//   Lost()                      the connection to the desktop went away (the X server, the
+//                               compositor or the session bus ended): unlike a refusal, a
+//                               keyboard opened anew may work once the desktop is back
 //
 // Backends: X11 (XTest), Wayland (virtual keyboard) and the desktop portal on Linux, Win32 on
 // Windows, and a recording one for tests. Thread: UI thread only.
@@ -49,6 +57,8 @@ class KeyboardApi {
   virtual std::string_view Name() const { return {}; }
   virtual bool TypesByCode() const { return true; }
   virtual std::string Failure() const { return {}; }
+  virtual std::string Ready() { return Failure(); }
+  virtual bool Lost() const { return false; }
 };
 
 }  // namespace qv

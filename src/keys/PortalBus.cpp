@@ -203,11 +203,20 @@ void PortalBus::WatchSession(const std::string& sessionPath) {
   dbus_bus_add_match(connection_, rule.c_str(), nullptr);
 }
 
-bool PortalBus::Closed(const std::string& sessionPath) {
+void PortalBus::ReadArrived() {
   dbus_connection_read_write(connection_, 0);
   while (Message message{dbus_connection_pop_message(connection_)}) NoteSignal(message.get());
-  return disconnected_ || std::find(closedSessions_.begin(), closedSessions_.end(), sessionPath) !=
-                              closedSessions_.end();
+}
+
+bool PortalBus::Closed(const std::string& sessionPath) {
+  ReadArrived();
+  return std::find(closedSessions_.begin(), closedSessions_.end(), sessionPath) !=
+         closedSessions_.end();
+}
+
+bool PortalBus::Disconnected() {
+  ReadArrived();
+  return disconnected_ || !dbus_connection_get_is_connected(connection_);
 }
 
 void PortalBus::NoteSignal(DBusMessage* message) {

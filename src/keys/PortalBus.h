@@ -15,8 +15,10 @@
 //   Call(path, interface, method, args, error)   a plain call; false with `error` on failure
 //   WatchSession(path)              listens for the Closed signal of the session at `path`
 //   Closed(path)                    whether that session has said it is closed (the user
-//                                   stopped it from the desktop) or the bus went away; reads
-//                                   what has arrived, never waits
+//                                   stopped it from the desktop); reads what has arrived,
+//                                   never waits
+//   Disconnected()                  whether the connection to the bus went away (the bus
+//                                   ended); reads what has arrived, never waits
 //   UniqueName()                    the bus name of this connection
 //
 // Arguments and results are the few D-Bus types the portal's calls use. Values are never
@@ -77,10 +79,12 @@ class PortalBus {
             const std::vector<PortalArg>& args, std::string& error);
   void WatchSession(const std::string& sessionPath);
   bool Closed(const std::string& sessionPath);
+  bool Disconnected();
   std::string UniqueName() const;
 
  private:
   explicit PortalBus(DBusConnection* connection) : connection_(connection) {}
+  void ReadArrived();
   void NoteSignal(DBusMessage* message);
 
   DBusConnection* connection_;

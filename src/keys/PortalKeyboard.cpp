@@ -23,11 +23,16 @@ constexpr auto kApprovalWait = std::chrono::minutes(2);
 constexpr uint32_t kKeyReleased = 0;
 constexpr uint32_t kKeyPressed = 1;
 
+// The session ends in one of two ways: the user stops it from the desktop (or the portal
+// refuses a key), which stays so, since opening a new one would ask the user again; or the bus
+// goes away with the portal behind it, which is a loss: a new session may work once the
+// desktop is back.
 class PortalKeyboardApi final : public KeyboardApi {
  public:
   PortalKeyboardApi(std::unique_ptr<PortalBus> bus, std::string session)
       : bus_(std::move(bus)), session_(std::move(session)) {}
   ~PortalKeyboardApi() override {
+    if (state_ == State::kBusLost) return;
     std::string ignored;
     bus_->Call(session_, kPortalSession, "Close", {}, ignored);
   }
@@ -35,15 +40,20 @@ class PortalKeyboardApi final : public KeyboardApi {
   PortalKeyboardApi& operator=(const PortalKeyboardApi&) = delete;
 
   void KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) override {
-    if (closed_ || !keymap_.Handle(vk)) return;
+    if (state_ != State::kOpen || !keymap_.Handle(vk)) return;
     const uint32_t state = (flags & kKeyEventKeyUp) != 0 ? kKeyReleased : kKeyPressed;
     std::string error;
     const bool sent = bus_->Call(
         kPortalPath, kRemoteDesktop, "NotifyKeyboardKeysym",
         {ObjectPath{session_}, PortalDict{}, static_cast<int32_t>(keymap_.Keysym(vk)), state},
         error);
-    closed_ = !sent || bus_->Closed(session_);
+    Check(sent);
   }
+  std::string Ready() override {
+    if (state_ == State::kOpen) Check(true);
+    return Failure();
+  }
+  bool Lost() const override { return state_ == State::kBusLost; }
   uint32_t MapVirtualKey(uint32_t vk) override {
     return vk < 256 && keymap_.Handle(static_cast<uint8_t>(vk)) ? vk + 8 : 0;
   }
@@ -54,15 +64,34 @@ class PortalKeyboardApi final : public KeyboardApi {
   }
   PortalBus& Bus() { return *bus_; }
   std::string Failure() const override {
-    return closed_ ? ErrorMessage(err::kKeyboardPortalClosed) : std::string();
+    switch (state_) {
+      case State::kOpen:
+        break;
+      case State::kClosed:
+        return ErrorMessage(err::kKeyboardPortalClosed);
+      case State::kBusLost:
+        return ErrorMessage(err::kKeyboardPortalBusLost);
+    }
+    return {};
   }
 
  private:
+  enum class State { kOpen, kClosed, kBusLost };
+
+  // What has become of the session, after a call that went through (`sent`) or not.
+  void Check(bool sent) {
+    if (bus_->Disconnected()) {
+      state_ = State::kBusLost;
+    } else if (!sent || bus_->Closed(session_)) {
+      state_ = State::kClosed;
+    }
+  }
+
   std::unique_ptr<PortalBus> bus_;
   std::string session_;
   // Its key numbering and keysyms only: the keys go out as keysyms, no keymap is uploaded.
   VirtualKeymap keymap_;
-  bool closed_ = false;
+  State state_ = State::kOpen;
 };
 
 SystemKeyboard Failed(int code, const std::string& detail = {}) {

@@ -15,7 +15,8 @@
 //
 // Keys are sent as keysyms, so the compositor types each character with the user's layout,
 // or finds a key for it when the layout has none. A session the user ends from the desktop
-// ends the typing: from then on Failure() says so.
+// ends the typing: from then on Failure() says so. A session bus that goes away ends it too,
+// but as a loss (Lost()): a keyboard opened anew may work once the bus is back.
 // Thread: UI thread only; the bus connection is this object's own.
 #include <chrono>
 #include <string>

@@ -2,9 +2,17 @@
 
 #include <cctype>
 
+#include "common/ErrorCodes.h"
+
 namespace qv {
 
 void RecordingKeyboard::KeyEvent(uint8_t vk, uint8_t scan, uint32_t flags) {
+  if (!failure.empty()) return;
+  if (events.size() == eventsBeforeLoss) {
+    failure = ErrorMessage(err::kKeyboardDisplayLost);
+    lost = true;
+    return;
+  }
   events.push_back({vk, scan, flags});
 }
 

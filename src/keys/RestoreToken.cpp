@@ -25,6 +25,19 @@ bool MakeFolders(const std::string& folder) {
   return true;
 }
 
+// Opens `path` without waiting (an ordinary open of a FIFO waits for the other end) and
+// without following a link; -1 unless it is a regular file.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0) {
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string RestoreTokenPath() {
@@ -41,7 +54,7 @@ std::string RestoreTokenPath() {
 }
 
 std::string ReadRestoreToken(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return {};
   std::string token(kLongestToken + 1, '\0');
   const ssize_t got = read(fd, token.data(), token.size());
@@ -61,8 +74,7 @@ bool SaveRestoreToken(const std::string& path, std::string_view token) {
   if (!MakeFolders(path)) return false;
   const std::string temporary = path + ".new";
   unlink(temporary.c_str());
-  const int fd =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = OpenRegularFile(temporary, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0) return false;
   const std::string text = std::string(token) + "\n";
   const bool written =

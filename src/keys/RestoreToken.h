@@ -12,6 +12,9 @@
 //                                 (its folder made with 0700) and renamed into place, so a
 //                                 reader never sees half a token; false when it failed
 //
+// Only a regular file is read or written, and opening one never waits: anything else at the
+// path (a FIFO, a device) is taken for no token, since waiting on it would hold the caller,
+// the UI thread, and the serial line with it, for good.
 // The portal's tokens are single-use: each approved start hands out the next one.
 // Thread: any.
 #include <string>

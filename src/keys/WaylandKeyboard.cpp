@@ -56,25 +56,30 @@ int KeymapFile(const std::string& text) {
   return fd;
 }
 
+// A compositor that goes away (ended, restarted, or it dropped us) leaves the keyboard lost:
+// every request fails from then on, and Failure() says so. Any error of the connection but a
+// full socket (EAGAIN) counts, the EPIPE of a write to a compositor that is gone included.
 class WaylandKeyboard final : public KeyboardApi {
  public:
-  WaylandKeyboard(wl_display* display, Globals globals, zwp_virtual_keyboard_v1* keyboard)
-      : display_(display), globals_(globals), keyboard_(keyboard) {}
+  WaylandKeyboard(wl_display* display, std::string name, Globals globals,
+                  zwp_virtual_keyboard_v1* keyboard)
+      : display_(display), name_(std::move(name)), globals_(globals), keyboard_(keyboard) {}
   ~WaylandKeyboard() override {
     zwp_virtual_keyboard_v1_destroy(keyboard_);
     zwp_virtual_keyboard_manager_v1_destroy(globals_.manager);
     wl_seat_destroy(globals_.seat);
-    wl_display_roundtrip(display_);
+    if (!Lost()) wl_display_roundtrip(display_);
     wl_display_disconnect(display_);
   }
   WaylandKeyboard(const WaylandKeyboard&) = delete;
   WaylandKeyboard& operator=(const WaylandKeyboard&) = delete;
 
   void KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) override {
-    if (!keymap_.Handle(vk)) return;
+    if (!keymap_.Handle(vk) || Lost()) return;
     const bool up = (flags & kKeyEventKeyUp) != 0;
-    zwp_virtual_keyboard_v1_key(keyboard_, NowMs(), VirtualKeymap::EvdevCode(vk),
-                                up ? WL_KEYBOARD_KEY_STATE_RELEASED : WL_KEYBOARD_KEY_STATE_PRESSED);
+    zwp_virtual_keyboard_v1_key(
+        keyboard_, NowMs(), VirtualKeymap::EvdevCode(vk),
+        up ? WL_KEYBOARD_KEY_STATE_RELEASED : WL_KEYBOARD_KEY_STATE_PRESSED);
     // The compositor takes a virtual keyboard's modifier state from the keyboard itself, not
     // from its keys: without this, Ctrl+A would arrive as "a".
     if (const uint32_t mask = VirtualKeymap::ModifierMask(vk)) {
@@ -85,7 +90,7 @@ class WaylandKeyboard final : public KeyboardApi {
     // burst outran the focused window: of 5000 characters typed into wev under sway, about
     // half never arrived (the compositor gives up on a client that falls that far behind).
     if (up) {
-      wl_display_roundtrip(display_);
+      RoundTrip();
     } else {
       Flush();
     }
@@ -95,22 +100,41 @@ class WaylandKeyboard final : public KeyboardApi {
   }
   int16_t VkKeyScan(char c) override { return keymap_.KeyFor(static_cast<uint8_t>(c)); }
   std::string_view Name() const override { return "Wayland (zwp_virtual_keyboard_v1)"; }
+  std::string Failure() const override {
+    return Lost() ? ErrorMessage(err::kKeyboardWaylandLost) + " (" + name_ + ")" : std::string();
+  }
+  // A round trip: a compositor that went away since the last record shows here.
+  std::string Ready() override {
+    if (!Lost()) RoundTrip();
+    return Failure();
+  }
+  bool Lost() const override { return lost_ || wl_display_get_error(display_) != 0; }
 
-  bool UploadKeymap() {
+  // 0 once the compositor has the keymap, else the error's code.
+  int UploadKeymap() {
     const std::string text = keymap_.Text();
     const int fd = KeymapFile(text);
-    if (fd < 0) return false;
+    if (fd < 0) return err::kKeyboardNoVirtualKeyboard;
     zwp_virtual_keyboard_v1_keymap(keyboard_, kKeymapFormatXkbV1, fd,
                                    static_cast<uint32_t>(text.size() + 1));
     close(fd);
-    return wl_display_roundtrip(display_) >= 0;
+    RoundTrip();
+    return Lost() ? err::kKeyboardWaylandUnavailable : 0;
   }
 
  private:
+  void RoundTrip() {
+    if (wl_display_roundtrip(display_) < 0) lost_ = true;
+  }
+
   // Hands every queued request to the compositor. A burst fills the socket faster than the
   // compositor reads it; what a single flush leaves behind would only go with the next key.
   void Flush() {
-    while (wl_display_flush(display_) < 0 && errno == EAGAIN) {
+    while (wl_display_flush(display_) < 0) {
+      if (errno != EAGAIN) {
+        lost_ = true;
+        return;
+      }
       pollfd out{wl_display_get_fd(display_), POLLOUT, 0};
       if (poll(&out, 1, kFlushWaitMs) <= 0) return;
     }
@@ -123,6 +147,8 @@ class WaylandKeyboard final : public KeyboardApi {
   }
 
   wl_display* display_;
+  std::string name_;  // $WAYLAND_DISPLAY, for the status log
+  bool lost_ = false;
   Globals globals_;
   zwp_virtual_keyboard_v1* keyboard_;
   VirtualKeymap keymap_;
@@ -145,20 +171,20 @@ SystemKeyboard OpenWaylandKeyboard() {
   Globals globals;
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  wl_display_roundtrip(display);
+  // A compositor that goes away while it is being asked is one that could not be reached.
+  const bool answered = wl_display_roundtrip(display) >= 0;
   wl_registry_destroy(registry);
-  if (!globals.seat || !globals.manager) {
+  if (!answered || !globals.seat || !globals.manager) {
     if (globals.seat) wl_seat_destroy(globals.seat);
     if (globals.manager) zwp_virtual_keyboard_manager_v1_destroy(globals.manager);
     wl_display_disconnect(display);
-    return Unavailable(err::kKeyboardNoVirtualKeyboard, name);
+    return Unavailable(
+        answered ? err::kKeyboardNoVirtualKeyboard : err::kKeyboardWaylandUnavailable, name);
   }
   auto keyboard = std::make_unique<WaylandKeyboard>(
-      display, globals,
+      display, name, globals,
       zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat));
-  if (!keyboard->UploadKeymap()) {
-    return Unavailable(err::kKeyboardNoVirtualKeyboard, name);
-  }
+  if (const int code = keyboard->UploadKeymap(); code != 0) return Unavailable(code, name);
   std::this_thread::sleep_for(kFirstKeyPause);
   return {std::move(keyboard), {}};
 }

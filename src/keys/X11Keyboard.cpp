@@ -19,7 +19,12 @@
 // VkKeyScan answers -1 only when the server has no spare key at all; TypesByCode() is false,
 // since X has no Alt + keypad entry, so the caller can report the character instead.
 //
-// Thread: UI thread only; the Display connection is this object's own.
+// A server that goes away (ended or restarted) leaves the keyboard lost: it sends nothing
+// more, Failure() says so, and the spare keys are not given back, since the server that held
+// their bindings is gone. Ready() makes a round trip, so a server that went away between two
+// records is noticed before the next one is acknowledged, not after.
+//
+// Thread: UI thread only; the X connection is this object's own.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -37,6 +42,7 @@
 #include "common/ErrorCodes.h"
 #include "keys/CharKeysym.h"
 #include "keys/SystemKeyboard.h"
+#include "keys/X11Connection.h"
 #include "keys/X11Keyboard.h"
 #include "keys/X11Keymap.h"
 
@@ -80,14 +86,9 @@ constexpr auto kSpareKeyHold = std::chrono::milliseconds(250);
 
 using Clock = std::chrono::steady_clock;
 
-struct CloseDisplay {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, CloseDisplay>;
-
 class X11Keyboard final : public KeyboardApi {
  public:
-  X11Keyboard(DisplayPtr display, int xkbEventBase);
+  X11Keyboard(std::unique_ptr<X11Connection> connection, int xkbEventBase);
   ~X11Keyboard() override;
   X11Keyboard(const X11Keyboard&) = delete;
   X11Keyboard& operator=(const X11Keyboard&) = delete;
@@ -100,6 +101,9 @@ class X11Keyboard final : public KeyboardApi {
   int16_t VkKeyScan(char c) override;
   std::string_view Name() const override { return "X11 (XTest)"; }
   bool TypesByCode() const override { return false; }
+  std::string Failure() const override;
+  std::string Ready() override;
+  bool Lost() const override { return connection_->Lost(); }
 
  private:
   // What a virtual key stands for. Handed out while `sym` is set.
@@ -124,8 +128,9 @@ class X11Keyboard final : public KeyboardApi {
   KeyCode LendSpareKey(KeySym sym);
   void MarkSpareUsed(KeyCode code);
   void Fake(KeyCode code, bool down);
+  Display* XDisplay() const { return connection_->Get(); }
 
-  DisplayPtr display_;
+  std::unique_ptr<X11Connection> connection_;
   int xkbEventBase_;
   int group_ = 0;
   bool stale_ = true;
@@ -137,8 +142,8 @@ class X11Keyboard final : public KeyboardApi {
   int nextDynamic_ = 1;
 };
 
-X11Keyboard::X11Keyboard(DisplayPtr display, int xkbEventBase)
-    : display_(std::move(display)), xkbEventBase_(xkbEventBase) {
+X11Keyboard::X11Keyboard(std::unique_ptr<X11Connection> connection, int xkbEventBase)
+    : connection_(std::move(connection)), xkbEventBase_(xkbEventBase) {
   for (const auto& fixed : kFixedKeys) {
     keys_[fixed.vk].sym = fixed.sym;
     keys_[fixed.vk].fixed = true;
@@ -146,7 +151,7 @@ X11Keyboard::X11Keyboard(DisplayPtr display, int xkbEventBase)
 }
 
 bool X11Keyboard::Start() {
-  Display* display = display_.get();
+  Display* display = XDisplay();
   // Layout changes (setxkbmap, a group switch) arrive as events; without them the cached map
   // would type the old layout's keys.
   constexpr unsigned kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
@@ -159,6 +164,7 @@ bool X11Keyboard::Start() {
 }
 
 X11Keyboard::~X11Keyboard() {
+  if (Lost()) return;
   // Give the spare keys back empty, unless a new layout has replaced them meanwhile, once the
   // clients have had the time to read the last characters typed on them.
   ReadNotifications();
@@ -168,14 +174,24 @@ X11Keyboard::~X11Keyboard() {
   std::this_thread::sleep_until(lastUse + kSpareKeyHold);
   KeySym none = NoSymbol;
   for (const auto& spare : spares_) {
-    if (spare.bound != NoSymbol) XChangeKeyboardMapping(display_.get(), spare.code, 1, &none, 1);
+    if (spare.bound != NoSymbol) XChangeKeyboardMapping(XDisplay(), spare.code, 1, &none, 1);
   }
-  XSync(display_.get(), False);
+  XSync(XDisplay(), False);
+}
+
+std::string X11Keyboard::Failure() const {
+  if (!Lost()) return {};
+  return ErrorMessage(err::kKeyboardDisplayLost) + " (" + connection_->Name() + ")";
+}
+
+std::string X11Keyboard::Ready() {
+  if (!Lost()) XSync(XDisplay(), False);
+  return Failure();
 }
 
 void X11Keyboard::ReadNotifications() {
-  Display* display = display_.get();
-  while (XPending(display) > 0) {
+  Display* display = XDisplay();
+  while (!connection_->Lost() && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == MappingNotify) {
@@ -194,7 +210,7 @@ void X11Keyboard::ReadNotifications() {
 }
 
 bool X11Keyboard::Reload() {
-  if (!keymap_.Load(display_.get(), group_)) return false;
+  if (!keymap_.Load(XDisplay(), group_)) return false;
   stale_ = false;
   // Spare keys: every key without keysyms, and the ones still holding what we bound to them.
   std::vector<SpareKey> spares;
@@ -231,6 +247,7 @@ std::vector<KeyCode> X11Keyboard::SpareCodes() const {
 
 int16_t X11Keyboard::VkKeyScan(char c) {
   ReadNotifications();
+  if (Lost()) return -1;
   if (stale_) Reload();
   const auto byte = static_cast<uint8_t>(c);
   if (answers_[byte] != 0) return answers_[byte];
@@ -293,8 +310,8 @@ KeyCode X11Keyboard::LendSpareKey(KeySym sym) {
     std::this_thread::sleep_until(spare->lastUse + kSpareKeyHold);
     // Both levels carry the keysym, so that X never derives a lower-case first level from it.
     KeySym syms[2] = {sym, sym};
-    XChangeKeyboardMapping(display_.get(), spare->code, 2, syms, 1);
-    XSync(display_.get(), False);
+    XChangeKeyboardMapping(XDisplay(), spare->code, 2, syms, 1);
+    XSync(XDisplay(), False);
     spare->bound = sym;
   }
   spare->lastUse = Clock::now();
@@ -308,12 +325,12 @@ void X11Keyboard::MarkSpareUsed(KeyCode code) {
 }
 
 void X11Keyboard::Fake(KeyCode code, bool down) {
-  XTestFakeKeyEvent(display_.get(), code, down ? True : False, CurrentTime);
+  XTestFakeKeyEvent(XDisplay(), code, down ? True : False, CurrentTime);
 }
 
 void X11Keyboard::KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) {
   VirtualKey& key = keys_[vk];
-  if (key.sym == NoSymbol) return;  // a handle this keyboard never gave out
+  if (key.sym == NoSymbol || Lost()) return;  // a handle this keyboard never gave out
   if ((flags & kKeyEventKeyUp) == 0) {
     key.pressed = key.code != 0 ? key.code : LendSpareKey(key.sym);
     if (key.pressed == 0) return;
@@ -326,21 +343,10 @@ void X11Keyboard::KeyEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) {
     if (key.code == 0) MarkSpareUsed(key.pressed);
     key.pressed = 0;
   }
-  XFlush(display_.get());
+  XFlush(XDisplay());
 }
 
 uint32_t X11Keyboard::MapVirtualKey(uint32_t vk) { return vk < keys_.size() ? keys_[vk].code : 0; }
-
-// A server can turn a connection away for a moment (seen on a busy Xvfb right after other
-// clients disconnect); a few quick attempts keep that from costing the keyboard for the run.
-Display* ConnectWithRetries(const char* name) {
-  constexpr int kAttempts = 5;
-  for (int attempt = 1;; ++attempt) {
-    if (Display* display = XOpenDisplay(name)) return display;
-    if (attempt == kAttempts) return nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
 
 SystemKeyboard Unavailable(int code, const std::string& detail = {}) {
   std::string text = ErrorMessage(code);
@@ -353,20 +359,29 @@ SystemKeyboard Unavailable(int code, const std::string& detail = {}) {
 SystemKeyboard OpenX11Keyboard() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return Unavailable(err::kKeyboardNoDisplay);
-  DisplayPtr display(ConnectWithRetries(name));
-  if (!display) return Unavailable(err::kKeyboardDisplayUnavailable, name);
+  std::unique_ptr<X11Connection> connection = X11Connection::Open(name);
+  if (!connection) return Unavailable(err::kKeyboardDisplayUnavailable, name);
+  // A server that goes away while it is being asked is one that could not be reached.
+  const auto missing = [&connection, name](int code) {
+    return Unavailable(connection->Lost() ? err::kKeyboardDisplayUnavailable : code, name);
+  };
+  Display* display = connection->Get();
   int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) {
-    return Unavailable(err::kKeyboardNoXTest, name);
+  if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+    return missing(err::kKeyboardNoXTest);
   }
   int opcode = 0, xkbEvent = 0, xkbError = 0;
   major = XkbMajorVersion;
   minor = XkbMinorVersion;
-  if (!XkbQueryExtension(display.get(), &opcode, &xkbEvent, &xkbError, &major, &minor)) {
-    return Unavailable(err::kKeyboardNoXkb, name);
+  if (!XkbQueryExtension(display, &opcode, &xkbEvent, &xkbError, &major, &minor)) {
+    return missing(err::kKeyboardNoXkb);
   }
-  auto keyboard = std::make_unique<X11Keyboard>(std::move(display), xkbEvent);
-  if (!keyboard->Start()) return Unavailable(err::kKeyboardNoXkb, name);
+  const X11Connection& opened = *connection;
+  auto keyboard = std::make_unique<X11Keyboard>(std::move(connection), xkbEvent);
+  if (!keyboard->Start()) {
+    return Unavailable(opened.Lost() ? err::kKeyboardDisplayUnavailable : err::kKeyboardNoXkb,
+                       name);
+  }
   return {std::move(keyboard), {}};
 }
 

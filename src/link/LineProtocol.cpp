@@ -240,6 +240,10 @@ void LineProtocol::CheckData(std::string_view data) {
       Accept();
       return;
     case DataRoute::kKeyboard:
+      if (const auto missing = hooks_.KeyboardMissing()) {
+        Refuse(" Dati non digitati: " + *missing);
+        return;
+      }
       Accept();
       hooks_.DeliverData(data);
       return;

@@ -22,9 +22,10 @@
 // checks) makes
 // the following data fields fail with "k" until the next length or a readable checksum: the
 // lost message may have been the checksum, and the data would go unchecked.
-// A data field that passes the checks gets "o" only when it is delivered: in the data file
-// before the reply, typed after it. A record the file refused, or that no mode takes, gets
-// "k" and a status line saying why, so the terminal keeps it and sends it again.
+// A data field that passes the checks gets "o" only when it can be delivered: in the data file
+// before the reply; typed after it, so a keyboard must be there before it. A record the file
+// refused, one with no keyboard to type it, or one that no mode takes, gets "k" and a status
+// line saying why, so the terminal keeps it and sends it again.
 // Failures (a malformed length field, a refused reply, a failed hand-off) are exceptions; they
 // end the handling of the port event, and the receiver is left as the rules had made it.
 //
@@ -61,20 +62,22 @@ inline constexpr size_t kDataLogShown = 4096;
 
 // Where the mode sends an accepted data field. Only the file can say whether the record
 // arrived, so it is stored before the reply; typing is paced and would keep the terminal
-// waiting, so it comes after the reply.
+// waiting, so it comes after the reply, once the keyboard has been found there.
 enum class DataRoute { kFile, kKeyboard, kNowhere };
 
 // What the receiver asks of its owner. Each call returns when its work is done.
 class LineHooks {
  public:
   virtual ~LineHooks() = default;
-  virtual void SendText(std::string_view reply) = 0;                   // the port's SendText
-  virtual void DiscardInput() = 0;                                     // drop waiting input
-  virtual DataRoute RouteOfData() = 0;                                 // read at each record
+  virtual void SendText(std::string_view reply) = 0;  // the port's SendText
+  virtual void DiscardInput() = 0;                    // drop waiting input
+  virtual DataRoute RouteOfData() = 0;                // read at each record
+  // Before a record to type is answered: why no keyboard can type it, when none can.
+  virtual std::optional<std::string> KeyboardMissing() = 0;
   // An accepted data field; the failure's text when it was not stored (already shown).
   virtual std::optional<std::string> DeliverData(std::string_view data) = 0;
-  virtual void DeliverReaderString(std::string_view content) = 0;      // content without "@2"
-  virtual void SendFilesToTerminal() = 0;                              // the upload
+  virtual void DeliverReaderString(std::string_view content) = 0;  // content without "@2"
+  virtual void SendFilesToTerminal() = 0;                          // the upload
   virtual bool UploadUnderway() = 0;  // an upload runs or its finish is not yet through
 };
 
@@ -113,7 +116,7 @@ class LineProtocol {
 
   bool InMessage_ = false;
   std::string MessageBuffer_;
-  uint64_t messageLength_ = 0;  // characters since STX, kept or not
+  uint64_t messageLength_ = 0;     // characters since STX, kept or not
   bool eotIgnoredLogged_ = false;  // the running upload has had its "EOT ignored" line
   // Why the next data field cannot be trusted, if it cannot: since the last length message a
   // message was lost or damaged, so a checksum the terminal sent may be missing. Empty: none.

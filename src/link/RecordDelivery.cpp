@@ -18,8 +18,9 @@
 namespace qv {
 namespace {
 
-constexpr std::string_view kNotTyped = " Record non digitato: tastiera non disponibile";
 constexpr int kEveryXPauseMs = 1000;
+// How much of a text that was not typed whole its status line shows.
+constexpr size_t kShownChars = 20;
 
 void AppendCode(std::string& out, int16_t code) {
   if (code >= 0) out += static_cast<char>(code);
@@ -100,12 +101,9 @@ std::optional<std::string> WriteDataFile(const AppSettings& settings, UiServices
   return std::nullopt;
 }
 
-RecordDelivery::RecordDelivery(const AppSettings& settings, UiServices& ui,
-                               KeyboardApi* keyboard, std::string keyboardError)
-    : settings_(settings),
-      ui_(ui),
-      keyboard_(keyboard),
-      keyboardError_(std::move(keyboardError)) {}
+RecordDelivery::RecordDelivery(const AppSettings& settings, UiServices& ui, KeyboardApi* keyboard,
+                               std::string keyboardError)
+    : settings_(settings), ui_(ui), keyboard_(keyboard), keyboardError_(std::move(keyboardError)) {}
 
 DataRoute RecordDelivery::RouteOfData() const {
   if (settings_.Modo == kModeKR418) return DataRoute::kFile;
@@ -133,8 +131,32 @@ void RecordDelivery::DeliverReaderString(std::string_view content) {
   TypeReaderString(text);
 }
 
+std::optional<std::string> RecordDelivery::KeyboardMissing() {
+  if (keyboard_ == nullptr) {
+    unavailable_ = true;
+    return keyboardError_;
+  }
+  std::string failure = keyboard_->Ready();
+  if (!failure.empty()) {
+    unavailable_ = true;
+    return failure;
+  }
+  // Which desktop interface the keys go through (X11 or Wayland differ in what windows they
+  // reach): once, and again when typing works after a time without a keyboard.
+  const std::string name(keyboard_->Name());
+  if (keyboardWorked_ && unavailable_) {
+    ui_.LogStatus(name.empty() ? std::string(" Tastiera di nuovo disponibile")
+                               : " Tastiera di nuovo disponibile: digitazione tramite " + name);
+  } else if (!keyboardWorked_ && !name.empty()) {
+    ui_.LogStatus(" Digitazione tramite " + name);
+  }
+  keyboardWorked_ = true;
+  unavailable_ = false;
+  return std::nullopt;
+}
+
 void RecordDelivery::TypeRecord(std::string_view record) {
-  if (!KeyboardReady()) return;
+  if (!KeyboardReady(TextKind::kRecord, record)) return;
   const int every = settings_.OgniXcar;
   for (size_t i = 1; i <= record.size(); ++i) {
     const char c = record[i - 1];
@@ -142,53 +164,39 @@ void RecordDelivery::TypeRecord(std::string_view record) {
     if (every != 0 && i % static_cast<size_t>(every < 0 ? -every : every) == 0) {
       Pause(kEveryXPauseMs);
     }
-    if (!TypeChar(c)) return;
+    if (!TypeChar(c)) {
+      ReportNotTyped(TextKind::kRecord, record, i - 1, keyboard_->Failure());
+      return;
+    }
     Pause(settings_.Intercar);
   }
 }
 
 void RecordDelivery::TypeReaderString(std::string_view text) {
-  if (!KeyboardReady()) return;
-  for (char c : text) {
-    if (!TypeChar(c)) return;
+  if (!KeyboardReady(TextKind::kReading, text)) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!TypeChar(text[i])) {
+      ReportNotTyped(TextKind::kReading, text, i, keyboard_->Failure());
+      return;
+    }
     Pause(settings_.Intercar);
   }
 }
 
-bool RecordDelivery::KeyboardReady() {
-  if (keyboard_ != nullptr && !KeyboardLost()) {
-    // Once: which desktop interface the keys go through (X11 or Wayland differ in what
-    // windows they reach).
-    if (!keyboardReported_ && !keyboard_->Name().empty()) {
-      ui_.LogStatus(" Digitazione tramite " + std::string(keyboard_->Name()));
-    }
-    keyboardReported_ = true;
-    return true;
-  }
-  if (keyboard_ == nullptr && !keyboardReported_) {
-    ui_.LogStatus(" " + keyboardError_);
-    keyboardReported_ = true;
-  }
-  ui_.LogStatus(kNotTyped);
-  return false;
+// Asked again right before typing: a record was answered after its own check, but the
+// desktop may have gone in between, and a reader string had no check.
+bool RecordDelivery::KeyboardReady(TextKind kind, std::string_view text) {
+  const std::optional<std::string> missing = KeyboardMissing();
+  if (missing) ReportNotTyped(kind, text, 0, *missing);
+  return !missing;
 }
 
-// A keyboard the desktop took away after a good start (the user ended its session): said
-// once, and from then on every record is "not typed", as without a keyboard.
-bool RecordDelivery::KeyboardLost() {
-  const std::string failure = keyboard_->Failure();
-  if (failure.empty()) return false;
-  if (!failureReported_) {
-    ui_.LogStatus(" " + failure);
-    failureReported_ = true;
-  }
-  return true;
-}
-
+// The character went to the keyboard unless the keyboard is lost now, before it or on it: the
+// character is not counted as typed then.
 bool RecordDelivery::TypeChar(char c) {
   const bool typed = TypeText(*keyboard_, std::string_view(&c, 1));
-  if (KeyboardLost()) {
-    ui_.LogStatus(kNotTyped);
+  if (!keyboard_->Failure().empty()) {
+    unavailable_ = true;
     return false;
   }
   if (typed) return true;
@@ -196,6 +204,23 @@ bool RecordDelivery::TypeChar(char c) {
   std::snprintf(code, sizeof code, " (0x%02X)", static_cast<unsigned char>(c));
   ui_.LogStatus(" " + ErrorMessage(err::kKeyboardCharUntypable) + code);
   return true;
+}
+
+// One line per text that was not typed whole: which one (its first characters, control
+// characters and bytes above "z" as codes), how much of it went out, and why it stopped.
+void RecordDelivery::ReportNotTyped(TextKind kind, std::string_view text, size_t typed,
+                                    std::string_view why) {
+  const bool record = kind == TextKind::kRecord;
+  std::string line;
+  if (typed == 0) {
+    line = record ? " Record non digitato" : " Lettura non digitata";
+  } else {
+    line = std::string(record ? " Record interrotto" : " Lettura interrotta") + " dopo " +
+           std::to_string(typed) + " di " + std::to_string(text.size()) + " caratteri";
+  }
+  line += " (\"" + ShowCodes(text.substr(0, kShownChars)) +
+          (text.size() > kShownChars ? "...\"): " : "\"): ") + std::string(why);
+  ui_.LogStatus(line);
 }
 
 void RecordDelivery::Pause(int milliseconds) {

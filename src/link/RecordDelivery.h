@@ -13,6 +13,9 @@
 //   RecordDelivery::DeliverData(data)       by mode: store or type; the failure's text when
 //                                           the record was not stored (or no mode takes it)
 //   RecordDelivery::DeliverReaderString(s)  "VO61/VU51": decorate, log, type
+//   RecordDelivery::KeyboardMissing()       whether a record can be typed now, asked before
+//                                           its answer: opens the keyboard on demand, or anew
+//                                           after it was lost; why not, when it cannot
 //   RecordDelivery::TypeRecord(record)      typing with the record pauses
 //   RecordDelivery::TypeReaderString(text)  typing with the character pause only
 //
@@ -24,10 +27,14 @@
 // keep it. A replacing write (Overwrite) goes to a new file renamed over the old one, so a
 // failure leaves the last stored record in place; a symbolic link stays a link.
 // Pauses go through UiServices::Sleep; a negative pause from a hand-edited INI counts as 0.
-// Without a keyboard (null KeyboardApi) nothing is typed: the reason is logged once, and each
-// record that could not be typed gets a status line of its own, so none vanishes unseen; so
-// does each character the keyboard cannot type. A keyboard that stops working (the desktop
-// ended it) is then treated the same way: its reason once, and a line per record.
+// Typing: a record is answered before it is typed (paced typing outlasts the terminal's
+// patience), so the line protocol asks KeyboardMissing() first and answers "k" with the reason
+// when there is no keyboard (none could be opened, or the one in use was lost), so the terminal
+// keeps the record. A keyboard lost while a text is typed (its desktop went away) stops the
+// typing, and one status line names the text, how much of it was typed and why it stopped;
+// a reader string, which gets no answer, is reported the same way when there is no keyboard
+// at all. Nothing is typed after a loss until a later KeyboardMissing() finds a keyboard
+// again (the status log says so). Each character the keyboard cannot type gets a line too.
 //
 // Thread: UI thread only (the pauses block it, as the product intends).
 #include <optional>
@@ -57,21 +64,24 @@ class RecordDelivery {
   DataRoute RouteOfData() const;
   std::optional<std::string> DeliverData(std::string_view data);
   void DeliverReaderString(std::string_view content);
+  std::optional<std::string> KeyboardMissing();
   void TypeRecord(std::string_view record);
   void TypeReaderString(std::string_view text);
 
  private:
-  bool KeyboardReady();
-  bool KeyboardLost();
+  enum class TextKind { kRecord, kReading };
+
+  bool KeyboardReady(TextKind kind, std::string_view text);
   bool TypeChar(char c);  // false once the keyboard is lost: the rest of the text is dropped
+  void ReportNotTyped(TextKind kind, std::string_view text, size_t typed, std::string_view why);
   void Pause(int milliseconds);
 
   const AppSettings& settings_;
   UiServices& ui_;
   KeyboardApi* keyboard_;
   std::string keyboardError_;
-  bool keyboardReported_ = false;  // the keyboard (or why there is none) is in the status log
-  bool failureReported_ = false;   // why the keyboard stopped working is in the status log
+  bool keyboardWorked_ = false;  // a keyboard was ready once (and the status log said which)
+  bool unavailable_ = false;     // since then it was missing or lost, and has not come back
 };
 
 }  // namespace qv

@@ -78,6 +78,7 @@ class TerminalLink final : private LineHooks {
   void SendText(std::string_view reply) override;
   void DiscardInput() override;
   DataRoute RouteOfData() override { return delivery_.RouteOfData(); }
+  std::optional<std::string> KeyboardMissing() override { return delivery_.KeyboardMissing(); }
   std::optional<std::string> DeliverData(std::string_view data) override;
   void DeliverReaderString(std::string_view content) override;
   bool UploadUnderway() override { return upload_.Underway(); }
@@ -91,9 +92,9 @@ class TerminalLink final : private LineHooks {
   FileUpload upload_;
   AutoReconnect reconnect_;  // after port_: it reopens it
   std::filesystem::path devRoot_ = "/dev";
-  int receiverReset_ = 0;   // the port callback that resets the receiver at each open
-  bool handling_ = false;   // a port event is being handled
-  bool deferred_ = false;   // another one arrived meanwhile
+  int receiverReset_ = 0;  // the port callback that resets the receiver at each open
+  bool handling_ = false;  // a port event is being handled
+  bool deferred_ = false;  // another one arrived meanwhile
 };
 
 }  // namespace qv

@@ -1,14 +1,14 @@
 #include "AppRun.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 #include "lineio/FdWait.h"
 
@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const kCodeKeys[] = {"Preamble1", "Preamble2", "Preamble3", "Postamble1",
-                                 "Postamble2", "Postamble3"};
+const char* const kCodeKeys[] = {"Preamble1",  "Preamble2",  "Preamble3",
+                                 "Postamble1", "Postamble2", "Postamble3"};
 
 int Code(const AppConfig& config, const std::string& key) {
   const auto it = config.codes.find(key);
@@ -45,9 +45,9 @@ bool HaveDisplay() {
 AppRun::AppRun(const AppConfig& config)
     : baud_(config.baud),
       cableArgs_([&] {
-        std::vector<std::string> args = {"--baud", std::to_string(config.baud), "--link-a",
-                                         (dir_.Path() / "com1").string(), "--link-b",
-                                         (dir_.Path() / "terminal").string()};
+        std::vector<std::string> args = {"--baud",   std::to_string(config.baud),
+                                         "--link-a", (dir_.Path() / "com1").string(),
+                                         "--link-b", (dir_.Path() / "terminal").string()};
         args.insert(args.end(), config.linesimArgs.begin(), config.linesimArgs.end());
         return args;
       }()),
@@ -107,8 +107,8 @@ void AppRun::WaitUntilPortHeld() {
 
 TerminalResult AppRun::Terminal(std::vector<std::string> args) {
   args.insert(args.begin(), {QV_TERMSIM_EXE, "--line", (dir_.Path() / "terminal").string(),
-                             "--baud", std::to_string(baud_), "--timeout", "10000",
-                             "--download", (dir_.Path() / "download").string()});
+                             "--baud", std::to_string(baud_), "--timeout", "10000", "--download",
+                             (dir_.Path() / "download").string()});
   ToolProcess terminal(args);
   const int exit = terminal.Finish(240s);
   return {exit, terminal.Output(), terminal.Errors()};

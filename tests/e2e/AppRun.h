@@ -36,8 +36,8 @@ namespace qv::test {
 struct AppConfig {
   std::string mode = "KR418";
   int baud = 115200;
-  std::vector<std::string> linesimArgs;  // noise, latency
-  std::map<std::string, int> codes;      // e.g. {"Character1", 59}; others stay -1
+  std::vector<std::string> linesimArgs;            // noise, latency
+  std::map<std::string, int> codes;                // e.g. {"Character1", 59}; others stay -1
   std::map<std::string, std::string> uploadFiles;  // name -> bytes, in the upload folder
   int intercar = 0;
   bool mapLinkName = false;  // the device map names end A's link, not the pty it points at

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AppRun.h"
+#include "DesktopCrash.h"
 #include "HeadlessSway.h"
 #include "ScopedVariable.h"
 #include "common/Cp1252.h"
+#include "common/ErrorCodes.h"
 #include "keys/WaylandKeyboard.h"
 
 namespace {
@@ -21,21 +24,31 @@ using namespace std::chrono_literals;
 using qv::test::AppConfig;
 using qv::test::AppRun;
 
-TEST(WaylandKeyboardE2e, TypedTextArrivesInTheFocusedWaylandWindow) {
+// A headless sway of the test's own. The program gets a runtime folder of its own, so it is led
+// to sway's socket by its full path; the session type says Wayland, so XTest is not even tried.
+class WaylandKeyboardE2e : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    sway_ = qv::test::HeadlessSway::Start(reason);
+    if (!sway_) GTEST_SKIP() << reason;
+    socket_ = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + std::getenv("WAYLAND_DISPLAY");
+    wayland_.emplace("WAYLAND_DISPLAY", socket_.c_str());
+    session_.emplace("XDG_SESSION_TYPE", "wayland");
+  }
+
+  std::unique_ptr<qv::test::HeadlessSway> sway_;
+  std::string socket_;
+  std::optional<qv::test::ScopedVariable> wayland_, session_;
+};
+
+TEST_F(WaylandKeyboardE2e, TypedTextArrivesInTheFocusedWaylandWindow) {
   std::string reason;
-  const auto sway = qv::test::HeadlessSway::Start(reason);
-  if (!sway) GTEST_SKIP() << reason;
-  // The program gets a runtime folder of its own, so it is led to sway's socket by its full
-  // path; the session type says Wayland, so XTest is not even tried.
-  const std::string socket =
-      std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + std::getenv("WAYLAND_DISPLAY");
-  const qv::test::ScopedVariable wayland("WAYLAND_DISPLAY", socket.c_str());
-  const qv::test::ScopedVariable session("XDG_SESSION_TYPE", "wayland");
   // Held for the test's life, before wev's window appears: with sway 1.7 a window that
   // appears while no virtual keyboard exists gets no keymap.
   const qv::SystemKeyboard held = qv::OpenWaylandKeyboard();
   ASSERT_NE(held.api, nullptr) << held.error;
-  ASSERT_TRUE(sway->StartWev(reason)) << reason;
+  ASSERT_TRUE(sway_->StartWev(reason)) << reason;
 
   const struct {
     const char* name;
@@ -71,14 +84,50 @@ TEST(WaylandKeyboardE2e, TypedTextArrivesInTheFocusedWaylandWindow) {
     EXPECT_EQ(run.exit, 0) << run.err << run.out;
     all += c.typed;
     const std::string expected = qv::Cp1252ToUtf8(all);
-    EXPECT_EQ(sway->Typed(all.size(), 10s), expected);
+    EXPECT_EQ(sway_->Typed(all.size(), 10s), expected);
     // Nothing more may follow, such as the rejected record.
-    EXPECT_EQ(sway->Typed(all.size() + 1, 500ms), expected);
+    EXPECT_EQ(sway_->Typed(all.size() + 1, 500ms), expected);
     app.Stop();
     EXPECT_NE(app.StatusLog().find(" Digitazione tramite Wayland (zwp_virtual_keyboard_v1)"),
               std::string::npos)
         << app.StatusLog();
   }
+}
+
+// sway, as the desktop that crashes and comes back: wev is the test window, and a virtual
+// keyboard of the test's own is held before each wev appears (see above).
+class CrashingSway final : public qv::test::CrashingDesktop {
+ public:
+  explicit CrashingSway(qv::test::HeadlessSway& sway) : sway_(sway) {}
+  bool Open(std::string& reason) {
+    held_ = qv::OpenWaylandKeyboard();
+    if (!held_.api) {
+      reason = held_.error;
+      return false;
+    }
+    return sway_.StartWev(reason);
+  }
+  std::string Typed(size_t count, std::chrono::milliseconds timeout) override {
+    return sway_.Typed(count, timeout);
+  }
+  void Crash() override { sway_.Crash(); }
+  bool Restart(std::string& reason) override { return sway_.Restart(reason) && Open(reason); }
+
+ private:
+  qv::test::HeadlessSway& sway_;
+  qv::SystemKeyboard held_;
+};
+
+// sway crashes while a record is being typed, and is started again under the same socket.
+TEST_F(WaylandKeyboardE2e, CompositorCrashWhileTypingIsReportedAndTypingResumesWhenItIsBack) {
+  std::string reason;
+  CrashingSway desktop(*sway_);
+  ASSERT_TRUE(desktop.Open(reason)) << reason;
+  qv::test::CrashWhileTypingAndComeBack(
+      desktop,
+      {.lost = qv::ErrorMessage(qv::err::kKeyboardWaylandLost) + " (" + socket_ + ")",
+       .unreachable = qv::ErrorMessage(qv::err::kKeyboardWaylandUnavailable) + " (" + socket_ + ")",
+       .interface = "Wayland (zwp_virtual_keyboard_v1)"});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +64,23 @@ std::optional<std::string> Utf8Field(const std::string& line) {
   return line.substr(begin, end - begin);
 }
 
+// Whether something listens on the Unix socket at `path`.
+bool TakesClients(const fs::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (name.size() >= sizeof address.sun_path) {
+    close(fd);
+    return false;
+  }
+  name.copy(address.sun_path, name.size());
+  const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return taken;
+}
+
 size_t Utf8Length(const std::string& text) {
   size_t count = 0;
   for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -78,8 +97,8 @@ std::unique_ptr<HeadlessSway> HeadlessSway::Start(std::string& reason) {
   std::unique_ptr<HeadlessSway> sway(new HeadlessSway());
   const fs::path run = sway->dir_.Path() / "run";
   fs::create_directories(run);
-  const bool root = geteuid() == 0;
-  if (root) {
+  sway->root_ = geteuid() == 0;
+  if (sway->root_) {
     // The temp folder itself must let "nobody" through to its runtime folder.
     fs::permissions(sway->dir_.Path(), fs::perms::owner_all | fs::perms::others_exec);
     if (chown(run.c_str(), kNobody, kNobody) != 0) {
@@ -91,17 +110,30 @@ std::unique_ptr<HeadlessSway> HeadlessSway::Start(std::string& reason) {
   const fs::path config = sway->dir_.Path() / "config";
   std::ofstream(config) << "xwayland disable\n";
   fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  if (!sway->Launch(sway->socket_, reason)) return nullptr;
+  sway->oldWayland_ = Swap("WAYLAND_DISPLAY", sway->socket_.c_str());
+  sway->oldRuntime_ = Swap("XDG_RUNTIME_DIR", run.c_str());
+  sway->oldDisplay_ = Swap("DISPLAY", nullptr);
+  return sway;
+}
 
+bool HeadlessSway::Launch(std::string& socket, std::string& reason) {
+  const fs::path run = dir_.Path() / "run";
+  const fs::path config = dir_.Path() / "config";
   const std::string runtime = "XDG_RUNTIME_DIR=" + run.string();
   const std::string home = "HOME=" + run.string();
-  std::vector<std::string> env = {runtime, home, "WLR_BACKENDS=headless",
-                                  "WLR_HEADLESS_OUTPUTS=1", "WLR_LIBINPUT_NO_DEVICES=1",
+  std::vector<std::string> env = {runtime,
+                                  home,
+                                  "WLR_BACKENDS=headless",
+                                  "WLR_HEADLESS_OUTPUTS=1",
+                                  "WLR_LIBINPUT_NO_DEVICES=1",
                                   "PATH=/usr/bin:/bin"};
   // Its log goes to a file beside the runtime folder, not into the test's output.
-  const fs::path log = sway->dir_.Path() / "sway.log";
+  const fs::path log = dir_.Path() / "sway.log";
+  const bool root = root_;
   const pid_t pid = fork();
   if (pid == 0) {
-    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (logFd >= 0) {
       dup2(logFd, STDOUT_FILENO);
       dup2(logFd, STDERR_FILENO);
@@ -119,45 +151,56 @@ std::unique_ptr<HeadlessSway> HeadlessSway::Start(std::string& reason) {
   }
   if (pid < 0) {
     reason = "fork failed";
-    return nullptr;
+    return false;
   }
-  sway->sway_ = pid;
+  sway_ = pid;
 
-  // sway names its socket wayland-N in the runtime folder once it is ready.
-  std::string socket;
-  for (int i = 0; i < 500 && socket.empty(); ++i) {
+  // sway names its socket wayland-N in the runtime folder; it is ready once the socket takes
+  // clients (a socket file left by a sway that was killed takes none).
+  for (int i = 0; i < 500; ++i) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(run, ec)) {
       const std::string name = entry.path().filename().string();
-      if (name.starts_with("wayland-") && !name.ends_with(".lock")) socket = name;
+      if (name.starts_with("wayland-") && !name.ends_with(".lock") && TakesClients(entry.path())) {
+        socket = name;
+        return true;
+      }
     }
     int status = 0;
-    if (socket.empty() && waitpid(pid, &status, WNOHANG) == pid) {
-      sway->sway_ = -1;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      sway_ = -1;
       reason = "sway did not start (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-      return nullptr;
+      return false;
     }
-    if (socket.empty()) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(20ms);
   }
-  if (socket.empty()) {
-    reason = "sway opened no Wayland socket";
-    return nullptr;
+  reason = "sway opened no Wayland socket";
+  return false;
+}
+
+void HeadlessSway::Crash() {
+  StopWev();
+  if (sway_ > 0) {
+    kill(sway_, SIGKILL);
+    waitpid(sway_, nullptr, 0);
+    sway_ = -1;
   }
-  sway->oldWayland_ = Swap("WAYLAND_DISPLAY", socket.c_str());
-  sway->oldRuntime_ = Swap("XDG_RUNTIME_DIR", run.c_str());
-  sway->oldDisplay_ = Swap("DISPLAY", nullptr);
-  return sway;
+  std::lock_guard lock(mutex_);
+  typed_.clear();
+}
+
+bool HeadlessSway::Restart(std::string& reason) {
+  std::string socket;
+  if (!Launch(socket, reason)) return false;
+  if (socket != socket_) {
+    reason = "sway came back as " + socket + ", not " + socket_;
+    return false;
+  }
+  return true;
 }
 
 HeadlessSway::~HeadlessSway() {
-  if (reader_.joinable()) {
-    stop_ = true;
-    reader_.join();
-  }
-  if (wev_) {
-    wev_->Signal(SIGTERM);
-    wev_->Finish(5s);
-  }
+  StopWev();
   if (sway_ > 0) {
     kill(sway_, SIGTERM);
     waitpid(sway_, nullptr, 0);
@@ -165,6 +208,19 @@ HeadlessSway::~HeadlessSway() {
   Restore("WAYLAND_DISPLAY", oldWayland_);
   Restore("XDG_RUNTIME_DIR", oldRuntime_);
   Restore("DISPLAY", oldDisplay_);
+}
+
+void HeadlessSway::StopWev() {
+  if (reader_.joinable()) {
+    stop_ = true;
+    reader_.join();
+    stop_ = false;
+  }
+  if (wev_) {
+    wev_->Signal(SIGTERM);
+    wev_->Finish(5s);
+    wev_.reset();
+  }
 }
 
 bool HeadlessSway::StartWev(std::string& reason) {

@@ -12,6 +12,12 @@
 //                                 and sway drops a client that falls that far behind)
 //   Typed(count, timeout)         the UTF-8 text of the key presses wev has reported, once
 //                                 `count` characters came (or the timeout passed)
+//   Crash()                       kills sway outright (SIGKILL), as a compositor that crashes:
+//                                 its clients, wev among them, lose their connection. What wev
+//                                 reported is forgotten
+//   Restart(reason)               starts sway again in the same runtime folder, under the same
+//                                 socket name, and waits until it takes clients; false with
+//                                 `reason` when it does not come back
 //
 // sway refuses to run as root: as root the fixture runs it as the user "nobody" (65534) in a
 // runtime folder given to that user. The environment is put back when the fixture ends.
@@ -42,12 +48,19 @@ class HeadlessSway {
 
   bool StartWev(std::string& reason);
   std::string Typed(size_t count, std::chrono::milliseconds timeout);
+  void Crash();
+  bool Restart(std::string& reason);
 
  private:
   HeadlessSway() = default;
+  // Starts sway and waits until a socket of it takes clients; its name in `socket`.
+  bool Launch(std::string& socket, std::string& reason);
+  void StopWev();
   void ReadReports();
 
   TempDir dir_;
+  bool root_ = false;
+  std::string socket_;
   pid_t sway_ = -1;
   std::optional<std::string> oldWayland_, oldRuntime_, oldDisplay_;
   std::unique_ptr<ToolProcess> wev_;

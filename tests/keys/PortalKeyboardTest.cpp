@@ -19,6 +19,7 @@
 #include "config/AppSettings.h"
 #include "keys/CharKeysym.h"
 #include "keys/Keystrokes.h"
+#include "keys/OnDemandKeyboard.h"
 #include "link/RecordDelivery.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
@@ -30,7 +31,6 @@ using namespace std::chrono_literals;
 using Keys = std::vector<std::pair<uint32_t, bool>>;
 
 constexpr const char* kPortalName = "portale XDG (org.freedesktop.portal.RemoteDesktop)";
-constexpr const char* kNotTyped = " Record non digitato: tastiera non disponibile";
 
 std::vector<std::string> Methods(const std::vector<test::PortalCall>& calls) {
   std::vector<std::string> methods;
@@ -200,7 +200,7 @@ AppSettings KeyboardMode() {
   return settings;
 }
 
-// Refused: the status log says why once, and each record that was not typed says so.
+// Refused: each record that was not typed says so, and why.
 TEST_F(PortalKeyboardTest, RefusedRecordsAreLoggedNotTyped) {
   test::StandInPortal portal({.startAnswer = 1});
   ASSERT_TRUE(portal.Ready());
@@ -210,13 +210,14 @@ TEST_F(PortalKeyboardTest, RefusedRecordsAreLoggedNotTyped) {
   RecordDelivery delivery(settings, ui, keyboard.api.get(), keyboard.error);
   delivery.DeliverData("A001\r");
   delivery.DeliverData("A002\r");
-  EXPECT_EQ(ui.status, (std::vector<std::string>{" " + ErrorMessage(err::kKeyboardPortalRefused),
-                                                 kNotTyped, kNotTyped}));
+  const std::string why = ErrorMessage(err::kKeyboardPortalRefused);
+  EXPECT_EQ(ui.status, (std::vector<std::string>{" Record non digitato (\"A001{13}\"): " + why,
+                                                 " Record non digitato (\"A002{13}\"): " + why}));
   EXPECT_TRUE(portal.Keysyms().empty());
 }
 
-// The user ends the session from the desktop: typing stops, said once, and every record from
-// then on is logged as not typed.
+// The user ends the session from the desktop: typing stops, and every record from then on is
+// logged as not typed, with the reason.
 TEST_F(PortalKeyboardTest, SessionEndedFromTheDesktopStopsTypingVisibly) {
   test::StandInPortal portal({});
   ASSERT_TRUE(portal.Ready());
@@ -230,10 +231,49 @@ TEST_F(PortalKeyboardTest, SessionEndedFromTheDesktopStopsTypingVisibly) {
   portal.CloseSessionFromDesktop();
   delivery.DeliverData("B2");
   delivery.DeliverData("C3");
+  const std::string why = ErrorMessage(err::kKeyboardPortalClosed);
   EXPECT_EQ(ui.status, (std::vector<std::string>{std::string(" Digitazione tramite ") + kPortalName,
-                                                 " " + ErrorMessage(err::kKeyboardPortalClosed),
-                                                 kNotTyped, kNotTyped}));
+                                                 " Record non digitato (\"B2\"): " + why,
+                                                 " Record non digitato (\"C3\"): " + why}));
   EXPECT_EQ(portal.Keysyms().size(), 4u);
+  EXPECT_FALSE(keyboard.api->Lost()) << "a session the user ended is not asked for again";
+}
+
+// The session bus goes away (the desktop's session ended or its bus restarted): the keyboard
+// is lost, not refused, so the next record opens a new session once a bus and a portal are
+// there again.
+TEST_F(PortalKeyboardTest, BusGoneIsALossAndALaterRecordOpensANewSession) {
+  auto portal = std::make_unique<test::StandInPortal>(test::PortalScript{});
+  ASSERT_TRUE(portal->Ready());
+  OnDemandKeyboard keyboard([this] { return OpenPortalKeyboard(Options()); });
+  ASSERT_EQ(keyboard.Ready(), "");
+  TypeText(keyboard, "a");
+  EXPECT_EQ(portal->Keysyms().size(), 2u);
+
+  bus_->Stop();
+  EXPECT_EQ(keyboard.Ready(), ErrorMessage(err::kKeyboardNoPortal));
+  EXPECT_TRUE(keyboard.Lost());
+
+  std::string reason;
+  const auto again = test::PrivateSessionBus::Start(reason);
+  ASSERT_NE(again, nullptr) << reason;
+  portal = std::make_unique<test::StandInPortal>(test::PortalScript{});
+  ASSERT_TRUE(portal->Ready());
+  ASSERT_EQ(keyboard.Ready(), "");
+  TypeText(keyboard, "b");
+  EXPECT_EQ(portal->Keysyms(), (Keys{{'b', true}, {'b', false}}));
+}
+
+// The bus found gone while a key goes out: the keyboard says it was lost with the bus.
+TEST_F(PortalKeyboardTest, BusGoneWhileTypingIsALoss) {
+  test::StandInPortal portal({});
+  ASSERT_TRUE(portal.Ready());
+  SystemKeyboard keyboard = OpenPortalKeyboard(Options());
+  ASSERT_NE(keyboard.api, nullptr) << keyboard.error;
+  bus_->Stop();
+  TypeText(*keyboard.api, "a");
+  EXPECT_EQ(keyboard.api->Failure(), ErrorMessage(err::kKeyboardPortalBusLost));
+  EXPECT_TRUE(keyboard.api->Lost());
 }
 
 // A Wayland session whose compositor offers no virtual keyboard types through the portal.

@@ -2,9 +2,13 @@
 // ever read back.
 #include "keys/RestoreToken.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "ScopedVariable.h"
@@ -12,6 +16,8 @@
 
 namespace qv {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(RestoreToken, IsKeptForTheUserAloneWhateverTheUmask) {
   const test::TempDir dir;
@@ -53,6 +59,26 @@ TEST(RestoreToken, OnlyATokenIsReadBackOrSaved) {
   EXPECT_FALSE(SaveRestoreToken(dir.File("t"), "two words"));
   EXPECT_FALSE(SaveRestoreToken(dir.File("t"), ""));
   EXPECT_FALSE(SaveRestoreToken("", "abc"));
+}
+
+// Something else than a file at the token's path must never hold the caller (the UI thread,
+// and the serial line with it): a FIFO with nobody writing would keep an ordinary open waiting
+// for good. It reads as no token, and a save puts a real token file in its place.
+TEST(RestoreToken, AFifoInItsPlaceIsIgnoredAtOnce) {
+  const test::TempDir dir;
+  const std::string path = dir.File("portal-restore-token");
+  for (const std::string& fifo : {path, path + ".new"}) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&path] { return ReadRestoreToken(path); });
+  if (read.wait_for(5s) != std::future_status::ready) {
+    // Let the blocked open go, so the test can end and say so.
+    close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "reading the token waited on a FIFO";
+  }
+  EXPECT_EQ(read.get(), "");
+  auto save = std::async(std::launch::async, [&path] { return SaveRestoreToken(path, "t-1"); });
+  ASSERT_EQ(save.wait_for(5s), std::future_status::ready) << "saving the token waited on a FIFO";
+  EXPECT_TRUE(save.get());
+  EXPECT_EQ(ReadRestoreToken(path), "t-1");
 }
 
 TEST(RestoreToken, LivesInTheUsersStateFolder) {

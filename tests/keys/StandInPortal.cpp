@@ -86,18 +86,28 @@ PrivateSessionBus::~PrivateSessionBus() {
   } else {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
+  Stop();
+}
+
+void PrivateSessionBus::Stop() {
+  if (!daemon_) return;
   daemon_->Signal(SIGTERM);
   daemon_->Finish(2s);
+  daemon_.reset();
 }
 
 StandInPortal::StandInPortal(PortalScript script) : script_(script) {
   DBusError error;
   dbus_error_init(&error);
-  connection_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  // The bus the variable names now: libdbus's own session bus lookup keeps the first address
+  // it read for the whole process, which a test with a second bus must not reach.
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  connection_ = address ? dbus_connection_open_private(address, &error) : nullptr;
   if (connection_ != nullptr) {
     dbus_connection_set_exit_on_disconnect(connection_, FALSE);
-    if (dbus_bus_request_name(connection_, kPortalService, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
-        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+    if (!dbus_bus_register(connection_, &error) ||
+        dbus_bus_request_name(connection_, kPortalService, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
+            DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
       dbus_connection_close(connection_);
       dbus_connection_unref(connection_);
       connection_ = nullptr;
@@ -134,7 +144,7 @@ void StandInPortal::CloseSessionFromDesktop() {
 
 void StandInPortal::Serve() {
   while (!stop_) {
-    dbus_connection_read_write(connection_, 20);
+    if (!dbus_connection_read_write(connection_, 20)) return;  // the bus is gone
     while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
       if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL) Answer(message);
       dbus_message_unref(message);

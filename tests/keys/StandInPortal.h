@@ -8,6 +8,8 @@
 //                                      and points DBUS_SESSION_BUS_ADDRESS at it; null with
 //                                      `reason` where dbus-daemon cannot run. The variable is
 //                                      put back at the end
+//   Stop()                             ends the bus, as a session's bus goes away; the variable
+//                                      keeps naming it, so nothing reaches a bus there any more
 //   StandInPortal(script)              takes the portal's name on that bus and answers from a
 //                                      thread of its own, as the script says
 //   Calls()                            what it was asked, in order: method and arguments
@@ -43,6 +45,7 @@ class PrivateSessionBus {
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
   const std::string& Address() const { return address_; }
+  void Stop();
 
  private:
   PrivateSessionBus() = default;

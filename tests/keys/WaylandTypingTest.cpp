@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "HeadlessSway.h"
 #include "common/Cp1252.h"
+#include "common/ErrorCodes.h"
 #include "config/AppSettings.h"
 #include "keys/CharKeysym.h"
 #include "keys/Keystrokes.h"
+#include "keys/OnDemandKeyboard.h"
 #include "keys/VirtualKeymap.h"
 #include "keys/WaylandKeyboard.h"
 #include "link/RecordDelivery.h"
@@ -146,6 +149,31 @@ TEST_F(WaylandTyping, RecordsArriveWholeAndInOrder) {
       EXPECT_EQ(ui.status.front(), " Digitazione tramite Wayland (zwp_virtual_keyboard_v1)");
     }
   }
+}
+
+// The compositor crashes under the keyboard: whether a key or the check before a record finds
+// it, the keyboard is lost and says so, and the program goes on. A keyboard opened on demand
+// comes back with the compositor and types into the window that appears then.
+TEST_F(WaylandTyping, ACompositorThatCrashesIsALossAndTheKeyboardComesBackWithIt) {
+  const std::string name = std::getenv("WAYLAND_DISPLAY");
+  const std::string lost = ErrorMessage(err::kKeyboardWaylandLost) + " (" + name + ")";
+  OnDemandKeyboard keyboard(OpenWaylandKeyboard);
+  ASSERT_EQ(keyboard.Ready(), "");
+  sway_->Crash();
+  TypeText(keyboard, "a");
+  EXPECT_EQ(keyboard.Failure(), lost);
+  EXPECT_TRUE(keyboard.Lost());
+  EXPECT_EQ(keyboard_.api->Ready(), lost);
+  EXPECT_EQ(keyboard.Ready(), ErrorMessage(err::kKeyboardWaylandUnavailable) + " (" + name + ")");
+
+  std::string reason;
+  ASSERT_TRUE(sway_->Restart(reason)) << reason;
+  held_ = OpenWaylandKeyboard();
+  ASSERT_NE(held_.api, nullptr) << held_.error;
+  ASSERT_TRUE(sway_->StartWev(reason)) << reason;
+  EXPECT_EQ(keyboard.Ready(), "");
+  TypeText(keyboard, "b");
+  EXPECT_EQ(sway_->Typed(1, 5s), "b");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "ProtocolCases.h"
+#include "common/ErrorCodes.h"
 #include "common/Errors.h"
+#include "keys/OnDemandKeyboard.h"
 #include "link/LineProtocol.h"
 #include "link/RecordDelivery.h"
 #include "support/TempDir.h"
@@ -15,11 +19,14 @@ namespace {
 // port event: it stops where the event's handling would, and shows a failure as the event's
 // dispatcher does.
 struct Receiver : LineHooks {
-  explicit Receiver(AppSettings s) : settings(std::move(s)) {}
+  // Types on `typing`, or on the recording keyboard when none is given.
+  explicit Receiver(AppSettings s, KeyboardApi* typing = nullptr)
+      : settings(std::move(s)), delivery(settings, ui, typing ? typing : &keyboard, "") {}
 
   void SendText(std::string_view reply) override { replies += reply; }
   void DiscardInput() override { ++discards; }
   DataRoute RouteOfData() override { return delivery.RouteOfData(); }
+  std::optional<std::string> KeyboardMissing() override { return delivery.KeyboardMissing(); }
   std::optional<std::string> DeliverData(std::string_view data) override {
     return delivery.DeliverData(data);
   }
@@ -46,7 +53,7 @@ struct Receiver : LineHooks {
   AppSettings settings;
   RecordingUi ui;
   RecordingKeyboard keyboard;
-  RecordDelivery delivery{settings, ui, &keyboard, ""};
+  RecordDelivery delivery;
   LineProtocol protocol{*this, ui};
   std::string replies;
   int discards = 0;
@@ -64,6 +71,7 @@ TEST_P(LineProtocolCases, Stream) {
   if (row.fileBefore) WriteFileBytes(settings.NomeFile, *row.fileBefore);
   Receiver r(settings);
   r.ui.asciiView = row.asciiView;
+  r.keyboard.failure = row.keyboardFailure;
   r.Feed(row.input);
   ExpectOutcome(row, {r.ui, r.keyboard, r.replies, r.uploads, settings.NomeFile});
 }
@@ -96,7 +104,10 @@ TEST(LineProtocol, EndlessInputOutsideMessagesIsNotKept) {
   Receiver r(DefaultSettings(""));
   const std::string noise(1 << 20, 'A');
   for (int i = 0; i < 8; ++i) r.Feed(noise);
-  r.Feed("\x02" "abc\x1b" + noise);
+  r.Feed(
+      "\x02"
+      "abc\x1b" +
+      noise);
   EXPECT_EQ(r.protocol.MessageBuffer(), "abc");
   EXPECT_TRUE(r.replies.empty());
 }
@@ -112,14 +123,13 @@ TEST(LineProtocol, MessageBeyondTheCapIsRefusedWhole) {
   r.Feed(Frame("@3" + huge));
   r.Feed(Frame("@10") + Frame("@2"));
   EXPECT_EQ(r.replies, "ko");
-  EXPECT_EQ(r.ui.status,
-            (std::vector<std::string>{
-                " Dati in Arrivo 1048586 Caratteri",
-                " Errore Nei Dati Arrivati (1048586)",
-                " Messaggio troppo lungo scartato (1048588 caratteri)",
-                " Dati in Arrivo 0 Caratteri",
-                " Dati Arrivati Correttamente",
-            }));
+  EXPECT_EQ(r.ui.status, (std::vector<std::string>{
+                             " Dati in Arrivo 1048586 Caratteri",
+                             " Errore Nei Dati Arrivati (1048586)",
+                             " Messaggio troppo lungo scartato (1048588 caratteri)",
+                             " Dati in Arrivo 0 Caratteri",
+                             " Dati Arrivati Correttamente",
+                         }));
   EXPECT_EQ(r.ui.data, std::vector<std::string>{""});  // the refused one is not logged
   EXPECT_EQ(ReadFileBytes(dir.File("dati.txt")), "");
 }
@@ -134,6 +144,63 @@ TEST(LineProtocol, ALongMessageGivesItsMemoryBackWhenTheNextOneStarts) {
   r.Feed(Frame("short"));
   EXPECT_EQ(r.protocol.MessageBuffer(), "short");
   EXPECT_LT(r.protocol.MessageBuffer().capacity(), longContent.size() / 4);
+}
+
+// A desktop that goes away and comes back, as an X server that restarts: each keyboard opened
+// while it is up records its keys and may be lost after some; opening one while it is down
+// fails as with a server that cannot be reached.
+struct RestartingDesktop {
+  SystemKeyboard Open() {
+    ++opens;
+    if (!up) return {nullptr, kUnreachable, err::kKeyboardDisplayUnavailable};
+    auto keyboard = std::make_unique<RecordingKeyboard>();
+    keyboard->eventsBeforeLoss = eventsBeforeLoss;
+    current = keyboard.get();
+    return {std::move(keyboard), {}};
+  }
+  static inline const std::string kUnreachable =
+      "Tastiera non disponibile: impossibile aprire il display X11 :9";
+  bool up = true;
+  size_t eventsBeforeLoss = std::numeric_limits<size_t>::max();
+  RecordingKeyboard* current = nullptr;
+  int opens = 0;
+};
+
+std::string Record(std::string_view text) {
+  return Frame("@1" + std::to_string(text.size())) + Frame("@2" + std::string(text));
+}
+
+// A record is answered before it is typed. The keyboard lost while typing it leaves that
+// record half typed after its "o": the status line says which and how much. While the desktop
+// is gone a record gets "k" and the reason, so the terminal keeps it; once it is back, the next
+// record opens a new keyboard and is typed.
+TEST(LineProtocol, KeyboardLostWhileTypingThenGoneThenBack) {
+  RestartingDesktop desktop;
+  desktop.eventsBeforeLoss = 6;  // three lower-case letters, each a press and a release
+  OnDemandKeyboard keyboard([&desktop] { return desktop.Open(); });
+  AppSettings settings = DefaultSettings("");
+  settings.Modo = kModeKeyboard;
+  Receiver r(settings, &keyboard);
+
+  r.Feed(Record("abcdefgh"));
+  EXPECT_EQ(desktop.current->events, KeysFor("abc"));
+  desktop.up = false;
+  r.Feed(Record("xy"));
+  desktop.up = true;
+  desktop.eventsBeforeLoss = std::numeric_limits<size_t>::max();
+  r.Feed(Record("xy"));
+
+  EXPECT_EQ(r.replies, "oko");
+  EXPECT_EQ(desktop.current->events, KeysFor("xy"));
+  EXPECT_EQ(desktop.opens, 3);
+  const std::string ok = " Dati Arrivati Correttamente";
+  EXPECT_EQ(r.ui.status, (std::vector<std::string>{
+                             " Dati in Arrivo 8 Caratteri", ok,
+                             " Record interrotto dopo 3 di 8 caratteri (\"abcdefgh\"): " +
+                                 ErrorMessage(err::kKeyboardDisplayLost),
+                             " Dati in Arrivo 2 Caratteri",
+                             " Dati non digitati: " + RestartingDesktop::kUnreachable,
+                             " Dati in Arrivo 2 Caratteri", " Tastiera di nuovo disponibile", ok}));
 }
 
 // A reply the port refuses ends the event like any other failure.

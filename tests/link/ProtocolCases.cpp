@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "common/OsFiles.h"
 #include "keys/Keystrokes.h"
@@ -11,9 +11,7 @@
 
 namespace qv::test {
 
-std::string Frame(std::string_view content) {
-  return "\x02" + std::string(content) + "\x03";
-}
+std::string Frame(std::string_view content) { return "\x02" + std::string(content) + "\x03"; }
 
 AppSettings DefaultSettings(const std::string& file) {
   AppSettings s;
@@ -22,10 +20,10 @@ AppSettings DefaultSettings(const std::string& file) {
   // An upload finds nothing to send here.
   s.NomeCartella = (std::filesystem::path(file).parent_path() / "vuota" / "").string();
   s.Overwrite = 0;
-  for (int16_t* code : {&s.Preamble1, &s.Preamble2, &s.Preamble3, &s.Postamble1, &s.Postamble2,
-                        &s.Postamble3, &s.Character1, &s.Character2, &s.Character3,
-                        &s.Character4, &s.Character5, &s.Substitute1, &s.Substitute2,
-                        &s.Substitute3, &s.Substitute4, &s.Substitute5}) {
+  for (int16_t* code :
+       {&s.Preamble1, &s.Preamble2, &s.Preamble3, &s.Postamble1, &s.Postamble2, &s.Postamble3,
+        &s.Character1, &s.Character2, &s.Character3, &s.Character4, &s.Character5, &s.Substitute1,
+        &s.Substitute2, &s.Substitute3, &s.Substitute4, &s.Substitute5}) {
     *code = -1;
   }
   return s;
@@ -78,6 +76,7 @@ const std::string kNotStored = " Dati non memorizzati: ";
 const std::string kUnverified = " Errore checksum illeggibile: dati non verificabili";
 const std::string kLost =
     " Errore di linea: messaggio perso dopo la lunghezza, dati non verificabili";
+const std::string kNoKeyboard = "Tastiera non disponibile: impossibile aprire il display X11 :9";
 const std::string kAfterFailure =
     " Dati rifiutati in precedenza senza nuova lunghezza: dati non verificabili";
 
@@ -90,11 +89,12 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {kLen, kSum, kOk},
                .data = {"ABCDE"},
                .fileAfter = "OLDABCDE"});
-  c.push_back({.name = "WrongChecksumIsRejectedButLogged",
-               .input = kLength5 + Frame("@3336") + kData5,
-               .replies = "k",
-               .status = {kLen, " Valore checksum ricevuto = 336", " Errore calcolo checksum (335)"},
-               .data = {"ABCDE"}});
+  c.push_back(
+      {.name = "WrongChecksumIsRejectedButLogged",
+       .input = kLength5 + Frame("@3336") + kData5,
+       .replies = "k",
+       .status = {kLen, " Valore checksum ricevuto = 336", " Errore calcolo checksum (335)"},
+       .data = {"ABCDE"}});
   c.push_back({.name = "DataBeforeAnyLengthFailsTheLengthCheck",
                .input = Frame("@2AB"),
                .replies = "k",
@@ -145,7 +145,10 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {kLen, kLost},
                .data = {"ABCDE"}});
   c.push_back({.name = "ChecksumMessageLostToAnEsc",
-               .input = kLength5 + "\x02@3\x1b" "35\x03" + kData5,
+               .input = kLength5 +
+                        "\x02@3\x1b"
+                        "35\x03" +
+                        kData5,
                .replies = "?k",
                .status = {kLen, kLost},
                .data = {"ABCDE"}});
@@ -192,7 +195,9 @@ std::vector<ProtocolCase> MakeCases() {
                .input = Frame("@1"),
                .errors = {"'' is not a valid floating point value"}});
   c.push_back({.name = "EscAbandonsTheMessageAndItsEtxGetsAQuestionMark",
-               .input = "\x02" "abc\x1b" "abc\x03",
+               .input = "\x02"
+                        "abc\x1b"
+                        "abc\x03",
                .replies = "?"});
   c.push_back({.name = "StrayEtxGetsAQuestionMark", .input = "\x03\x03", .replies = "??"});
   // The cut-off message may have been the checksum: the data after it is refused.
@@ -213,18 +218,17 @@ std::vector<ProtocolCase> MakeCases() {
                .status = {" Dati in Arrivo 1 Caratteri", kOk},
                .data = {"\x04"},
                .fileAfter = "\x04"});
-  c.push_back({.name = "EotOutsideAMessageStartsTheUpload",
-               .input = "\x04",
-               .replies = "?",
-               .uploads = 1});
+  c.push_back(
+      {.name = "EotOutsideAMessageStartsTheUpload", .input = "\x04", .replies = "?", .uploads = 1});
   c.push_back({.name = "ReaderStringIsDecoratedLoggedAndTyped",
                .input = Frame("ABC"),
-               .setup = [](AppSettings& s) {
-                 s.Modo = kModeReader;
-                 s.Preamble1 = 2;
-                 s.Preamble3 = 13;
-                 s.Postamble1 = 13;
-               },
+               .setup =
+                   [](AppSettings& s) {
+                     s.Modo = kModeReader;
+                     s.Preamble1 = 2;
+                     s.Preamble3 = 13;
+                     s.Postamble1 = 13;
+                   },
                .data = {"\x02\rABC\r"},
                .typed = "\x02\rABC\r"});
   c.push_back({.name = "ReaderModeAlsoTypesALengthMessage",
@@ -255,21 +259,23 @@ std::vector<ProtocolCase> MakeCases() {
                .asciiView = true});
   c.push_back({.name = "FirstSubstitutionPairWins",
                .input = Frame("@14") + Frame("@2;1;2"),
-               .setup = [](AppSettings& s) {
-                 s.Character1 = 59, s.Substitute1 = 44;
-                 s.Character2 = 59, s.Substitute2 = 46;
-               },
+               .setup =
+                   [](AppSettings& s) {
+                     s.Character1 = 59, s.Substitute1 = 44;
+                     s.Character2 = 59, s.Substitute2 = 46;
+                   },
                .replies = "o",
                .status = {" Dati in Arrivo 4 Caratteri", kOk},
                .data = {";1;2"},
                .fileAfter = ",1,2"});
   c.push_back({.name = "SubstitutedCharactersAreNotSubstitutedAgain",
                .input = Frame("@13") + Frame("@2ABC"),
-               .setup = [](AppSettings& s) {
-                 s.Character1 = 65, s.Substitute1 = 66;
-                 s.Character2 = 66, s.Substitute2 = 67;
-                 s.Character3 = 67, s.Substitute3 = -1;
-               },
+               .setup =
+                   [](AppSettings& s) {
+                     s.Character1 = 65, s.Substitute1 = 66;
+                     s.Character2 = 66, s.Substitute2 = 67;
+                     s.Character3 = 67, s.Substitute3 = -1;
+                   },
                .replies = "o",
                .status = {" Dati in Arrivo 3 Caratteri", kOk},
                .data = {"ABC"},
@@ -305,27 +311,26 @@ std::vector<ProtocolCase> MakeCases() {
                .data = {""},
                .fileAfter = "OLD"});
   // A record that is not in the file gets "k" and a line saying why, so the terminal keeps it.
-  c.push_back({.name = "MissingFolderRefusesEveryRecord",
-               .input = Frame("@2") + Frame("@2"),
-               .setup = [](AppSettings& s) {
-                 s.NomeFile.insert(os::LastSeparator(s.NomeFile), "/manca");
-               },
-               .replies = "kk",
-               .status = {kNotStored + kWriteError, kNotStored + kWriteError},
-               .data = {"", ""},
-               .messages = {kWriteError, kWriteError}});
+  c.push_back(
+      {.name = "MissingFolderRefusesEveryRecord",
+       .input = Frame("@2") + Frame("@2"),
+       .setup = [](AppSettings& s) { s.NomeFile.insert(os::LastSeparator(s.NomeFile), "/manca"); },
+       .replies = "kk",
+       .status = {kNotStored + kWriteError, kNotStored + kWriteError},
+       .data = {"", ""},
+       .messages = {kWriteError, kWriteError}});
 #ifndef _WIN32
   // Devices and FIFOs as the data file: Linux paths.
-  c.push_back({.name = "FailedWriteAfterOpeningRefusesTheRecord",
-               .input = Frame("@11") + Frame("@2A") + Frame("@10") + Frame("@2"),
-               .setup = [](AppSettings& s) { s.NomeFile = "/dev/full"; },
-               .replies = "ko",
-               .status = {" Dati in Arrivo 1 Caratteri",
-                          kNotStored + "No space left on device (/dev/full)",
-                          " Dati in Arrivo 0 Caratteri", kOk},
-               .data = {"A", ""},
-               .errors = {"No space left on device (/dev/full)"},
-               .fileIsDevice = true});
+  c.push_back(
+      {.name = "FailedWriteAfterOpeningRefusesTheRecord",
+       .input = Frame("@11") + Frame("@2A") + Frame("@10") + Frame("@2"),
+       .setup = [](AppSettings& s) { s.NomeFile = "/dev/full"; },
+       .replies = "ko",
+       .status = {" Dati in Arrivo 1 Caratteri", kNotStored + "No space left on device (/dev/full)",
+                  " Dati in Arrivo 0 Caratteri", kOk},
+       .data = {"A", ""},
+       .errors = {"No space left on device (/dev/full)"},
+       .fileIsDevice = true});
   c.push_back({.name = "DeviceNamedAsDataFileIsWritten",
                .input = Frame("@11") + Frame("@2A"),
                .setup = [](AppSettings& s) { s.NomeFile = "/dev/null"; },
@@ -342,38 +347,58 @@ std::vector<ProtocolCase> MakeCases() {
                .data = {"A"},
                .messages = {kWriteError},
                .fileIsDevice = true});
-  c.push_back({.name = "FolderAsDataFileIsRefused",
-               .input = Frame("@2"),
-               .setup = [](AppSettings& s) { s.NomeFile = s.NomeFile.substr(0, s.NomeFile.rfind('/')); },
-               .replies = "k",
-               .status = {kNotStored + kWriteError},
-               .data = {""},
-               .messages = {kWriteError},
-               .fileIsDevice = true});
+  c.push_back(
+      {.name = "FolderAsDataFileIsRefused",
+       .input = Frame("@2"),
+       .setup = [](AppSettings& s) { s.NomeFile = s.NomeFile.substr(0, s.NomeFile.rfind('/')); },
+       .replies = "k",
+       .status = {kNotStored + kWriteError},
+       .data = {""},
+       .messages = {kWriteError},
+       .fileIsDevice = true});
 #endif
   c.push_back({.name = "KeyboardModeTypesInsteadOfStoring",
                .input = Frame("@13") + Frame("@2A;C"),
-               .setup = [](AppSettings& s) {
-                 s.Modo = kModeKeyboard;
-                 s.Character1 = 59, s.Substitute1 = 66;
-               },
+               .setup =
+                   [](AppSettings& s) {
+                     s.Modo = kModeKeyboard;
+                     s.Character1 = 59, s.Substitute1 = 66;
+                   },
                .replies = "o",
                .status = {" Dati in Arrivo 3 Caratteri", kOk},
                .data = {"A;C"},
                .typed = "ABC"});
-  // No mode delivers these records: "k", so the terminal keeps them.
-  c.push_back({.name = "ModeIsComparedWithLetterCase",
-               .input = Frame("@2"),
-               .setup = [](AppSettings& s) { s.Modo = "kr418"; },
+  // A record to type is answered only once a keyboard is there to type it: without one, "k"
+  // and the reason, so the terminal keeps the record instead of believing it typed. A reader
+  // string gets no answer either way, but a line saying it was not typed.
+  c.push_back({.name = "KeyboardModeWithoutAKeyboardRefusesTheRecord",
+               .input = Frame("@12") + Frame("@2AB"),
+               .setup = [](AppSettings& s) { s.Modo = kModeKeyboard; },
                .replies = "k",
-               .status = {" Dati non consegnati: la modalit\xE0 \"kr418\" non consegna record di dati"},
-               .data = {""}});
-  c.push_back({.name = "ReaderModeDoesNotTakeDataRecords",
-               .input = Frame("@2"),
+               .status = {" Dati in Arrivo 2 Caratteri", " Dati non digitati: " + kNoKeyboard},
+               .data = {"AB"},
+               .keyboardFailure = kNoKeyboard});
+  c.push_back({.name = "ReaderModeWithoutAKeyboardSaysTheStringWasNotTyped",
+               .input = Frame("8001234 5"),
                .setup = [](AppSettings& s) { s.Modo = kModeReader; },
-               .replies = "k",
-               .status = {" Dati non consegnati: la modalit\xE0 \"VO61/VU51\" non consegna record di dati"},
-               .data = {""}});
+               .status = {" Lettura non digitata (\"8001234{32}5\"): " + kNoKeyboard},
+               .data = {"8001234 5"},
+               .keyboardFailure = kNoKeyboard});
+  // No mode delivers these records: "k", so the terminal keeps them.
+  c.push_back(
+      {.name = "ModeIsComparedWithLetterCase",
+       .input = Frame("@2"),
+       .setup = [](AppSettings& s) { s.Modo = "kr418"; },
+       .replies = "k",
+       .status = {" Dati non consegnati: la modalit\xE0 \"kr418\" non consegna record di dati"},
+       .data = {""}});
+  c.push_back(
+      {.name = "ReaderModeDoesNotTakeDataRecords",
+       .input = Frame("@2"),
+       .setup = [](AppSettings& s) { s.Modo = kModeReader; },
+       .replies = "k",
+       .status = {" Dati non consegnati: la modalit\xE0 \"VO61/VU51\" non consegna record di dati"},
+       .data = {""}});
   return c;
 }
 

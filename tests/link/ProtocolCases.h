@@ -18,19 +18,20 @@ std::string Frame(std::string_view content);
 
 struct ProtocolCase {
   std::string name{};
-  std::string input{};                        // bytes on the line
+  std::string input{};                      // bytes on the line
   void (*setup)(AppSettings&) = nullptr;    // on top of the defaults (see DefaultSettings)
-  std::optional<std::string> fileBefore{};    // data file before (nullopt: none)
-  std::string replies{};                      // every reply character, in order
-  std::vector<std::string> status{};          // status texts (no time prefix)
-  std::vector<std::string> data{};            // data-log lines
-  std::optional<std::string> fileAfter{};     // data file after (nullopt: none)
-  std::string typed{};                        // text typed on the keyboard
-  std::vector<std::string> messages{};        // message boxes; "{file}" is the data file's path
-  std::vector<std::string> errors{};          // standard error boxes
+  std::optional<std::string> fileBefore{};  // data file before (nullopt: none)
+  std::string replies{};                    // every reply character, in order
+  std::vector<std::string> status{};        // status texts (no time prefix)
+  std::vector<std::string> data{};          // data-log lines
+  std::optional<std::string> fileAfter{};   // data file after (nullopt: none)
+  std::string typed{};                      // text typed on the keyboard
+  std::vector<std::string> messages{};      // message boxes; "{file}" is the data file's path
+  std::vector<std::string> errors{};        // standard error boxes
   int uploads = 0;                          // end-of-transmission hand-offs
   bool asciiView = false;                   // "show codes" ticked
   bool fileIsDevice = false;                // the data file is a device: its content is not read
+  std::string keyboardFailure{};            // the keyboard types nothing and says this
 };
 
 void PrintTo(const ProtocolCase& row, std::ostream* out);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ProtocolCases.h"
+#include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "keys/OnDemandKeyboard.h"
 #include "keys/RecordingKeyboard.h"
@@ -52,8 +53,7 @@ TEST(RecordDelivery, TypeRecordPacesAsConfigured) {
       {"no pauses", 0, 0, 0, "AB\rC", "AB\rC"},
       {"character pause", 10, 0, 0, "AB", "A<10>B<10>"},
       {"record pause before CR", 0, 50, 0, "A\r\rB", "A<50>\r<50>\rB"},
-      {"every 2nd character", 10, 50, 2, "AB\rC",
-       "A<10><1000>B<10><50>\r<10><1000>C<10>"},
+      {"every 2nd character", 10, 50, 2, "AB\rC", "A<10><1000>B<10><50>\r<10><1000>C<10>"},
       {"every character", 0, 0, 1, "AB", "<1000>A<1000>B"},
       {"negative pauses never wait", -5, -1, 0, "A\rB", "A\rB"},
   };
@@ -92,10 +92,11 @@ TEST(RecordDelivery, DecoratesWithPreamblesAndPostambles) {
   EXPECT_EQ(DecorateReaderString(s, ""), std::string("\x02\0\r\r\xff", 5));
 }
 
-// Without a keyboard nothing is typed, the reason is given once, and every record that was
-// acknowledged but not typed leaves a line of its own: whether the keyboard was missing at
-// start or could not be opened at the first record.
-TEST(RecordDelivery, WithoutAKeyboardEveryLostRecordIsReported) {
+// Without a keyboard nothing is typed, and every text that was not typed leaves a line of its
+// own with the reason: whether the keyboard was missing at start or could not be opened at the
+// first record. (The line protocol asks first and refuses such a record; this is the typing's
+// own guard.)
+TEST(RecordDelivery, WithoutAKeyboardEveryTextNotTypedIsReported) {
   const std::string why = "Tastiera non disponibile: DISPLAY non impostato";
   OnDemandKeyboard unopenable([&why] { return SystemKeyboard{nullptr, why}; });
   const struct {
@@ -113,9 +114,43 @@ TEST(RecordDelivery, WithoutAKeyboardEveryLostRecordIsReported) {
     delivery.DeliverData("B");
     settings.Modo = kModeReader;
     delivery.DeliverReaderString("C");
-    const std::string lost = " Record non digitato: tastiera non disponibile";
-    EXPECT_EQ(ui.status, (std::vector<std::string>{" " + why, lost, lost, lost}));
+    EXPECT_EQ(ui.status, (std::vector<std::string>{" Record non digitato (\"A\"): " + why,
+                                                   " Record non digitato (\"B\"): " + why,
+                                                   " Lettura non digitata (\"C\"): " + why}));
     EXPECT_EQ(ui.data, std::vector<std::string>{"C"});
+  }
+}
+
+// A keyboard lost while it types (its desktop went away) stops the text there, and one line
+// names the text by its first characters, with how much of it went out and why it stopped.
+TEST(RecordDelivery, ATextCutShortByALostKeyboardNamesItselfAndHowFarItGot) {
+  const std::string lost = ErrorMessage(err::kKeyboardDisplayLost);
+  const struct {
+    const char* name;
+    const char* mode;
+    std::string text;
+    size_t eventsBeforeLoss;  // a lower-case letter, CR or blank is a press and a release
+    std::string line;
+  } cases[] = {
+      {"record", kModeKeyboard, "abcdefghijklmnopqrstuvwxy", 4,
+       " Record interrotto dopo 2 di 25 caratteri (\"abcdefghijklmnopqrst...\"): " + lost},
+      {"reader string", kModeReader, "a\r b", 2,
+       " Lettura interrotta dopo 1 di 4 caratteri (\"a{13}{32}b\"): " + lost},
+      {"lost on the first character", kModeKeyboard, "ab", 0,
+       " Record non digitato (\"ab\"): " + lost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingUi ui;
+    RecordingKeyboard keyboard;
+    keyboard.eventsBeforeLoss = c.eventsBeforeLoss;
+    AppSettings settings = DefaultSettings("");
+    settings.Modo = c.mode;
+    RecordDelivery delivery(settings, ui, &keyboard, "");
+    delivery.DeliverData(c.text);
+    delivery.DeliverReaderString(c.text);
+    EXPECT_EQ(ui.status, std::vector<std::string>{c.line});
+    EXPECT_EQ(keyboard.events.size(), c.eventsBeforeLoss);
   }
 }
 

@@ -25,6 +25,7 @@ TEST_P(TerminalLinkCases, StreamThroughAPty) {
   std::filesystem::create_directory(dir.Path() / "vuota");
   LinkFixture f(settings);
   f.ui.asciiView = row.asciiView;
+  f.keyboard.failure = row.keyboardFailure;
   f.far.Send(row.input);
   // The upload folder is empty: each upload shows as the nothing-to-send exchange.
   ProtocolCase expected = row;
@@ -33,6 +34,14 @@ TEST_P(TerminalLinkCases, StreamThroughAPty) {
     expected.status.push_back(" " + kNothingToSend);
     expected.messages.push_back(kNothingToSend);
   }
+  // A row with no reply (a reader string) ends in log lines alone: a quiet port does not say
+  // the bytes were handled, only that none wait yet, so the lines are waited for too.
+  f.loop.RunUntil(
+      [&] {
+        return f.ui.status.size() >= expected.status.size() &&
+               f.ui.data.size() >= expected.data.size();
+      },
+      5s);
   f.Settle(expected.replies.size());
   const int uploads = row.uploads;
   ExpectOutcome(expected, {f.ui, f.keyboard, f.far.Received(), uploads, f.settings.NomeFile});

@@ -68,6 +68,11 @@ bool ToolProcess::AwaitErrors(const std::function<bool(const std::string&)>& rea
   return true;
 }
 
+bool ToolProcess::AwaitErrors(std::string_view text, std::chrono::milliseconds timeout) {
+  return AwaitErrors([text](const std::string& errors) { return errors.find(text) != std::string::npos; },
+                     timeout);
+}
+
 void ToolProcess::Signal(int sig) { kill(child_->Pid(), sig); }
 
 int ToolProcess::Finish(std::chrono::milliseconds timeout) {

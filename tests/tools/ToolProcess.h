@@ -5,6 +5,7 @@
 //   ReadLine(timeout)      the next line of its output, or nothing at the time-out
 //   AwaitErrors(ready, timeout)   collects its output until ready(errors so far) holds; false
 //                          at the time-out
+//   AwaitErrors(text, timeout)    the same until `text` appears in its standard error
 //   Signal(sig)            sends a signal
 //   Finish(timeout)        waits for the end; the exit status (128 + signal when killed)
 //   Output() / Errors()    everything captured so far, after Finish
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lineio/Child.h"
@@ -28,6 +30,7 @@ class ToolProcess {
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   bool AwaitErrors(const std::function<bool(const std::string&)>& ready,
                    std::chrono::milliseconds timeout);
+  bool AwaitErrors(std::string_view text, std::chrono::milliseconds timeout);
   void Signal(int sig);
   int Finish(std::chrono::milliseconds timeout);
   const std::string& Output() const { return out_; }
