@@ -7,6 +7,7 @@ for each run (it holds the program under test)."""
 import os
 import re
 import shutil
+import struct
 import subprocess
 from pathlib import Path
 
@@ -14,6 +15,12 @@ CACHE = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "quorva
 # Loaded in this order by the guest's init: each needs the ones before it.
 MODULES = ["virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev",
            "virtio_pci", "virtio_blk"]
+# Kernel options that spare the emulated CPU work nobody here needs: speculation workarounds,
+# crypto self-tests, timer calibration, the PS/2 controller, unused UARTs.
+KERNEL_OPTIONS = ("console=ttyS0 quiet panic=-1 mitigations=off nokaslr cryptomgr.notests "
+                  "tsc=reliable no_timer_check lpj=4000000 i8042.nopnp i8042.noaux i8042.nokbd "
+                  "audit=0 8250.nr_uarts=2 random.trust_cpu=on")
+MODULE_SIGNATURE_MARK = b"~Module signature appended~\n"
 QT_OFFSCREEN = Path("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqoffscreen.so")
 HERE = Path(__file__).resolve().parent
 
@@ -52,6 +59,17 @@ def fetch_kernel():
     return vmlinuz, modules
 
 
+def without_signature(module):
+    """The module without its appended signature: checking it costs the emulated CPU seconds per
+    boot, and the kernel (which does not insist on signatures) only notes the taint."""
+    if not module.endswith(MODULE_SIGNATURE_MARK):
+        return module
+    # The signature, then 12 bytes of description ending in its big-endian length, then the mark.
+    info = module[-len(MODULE_SIGNATURE_MARK) - 12:-len(MODULE_SIGNATURE_MARK)]
+    (length,) = struct.unpack(">I", info[8:])
+    return module[:-len(MODULE_SIGNATURE_MARK) - 12 - length]
+
+
 def shared_libraries(binary):
     """Absolute paths of the libraries the dynamic loader gives `binary`, the loader included."""
     out = run(["ldd", str(binary)], capture_output=True, text=True).stdout
@@ -84,12 +102,10 @@ def build_initramfs(out, program, saver, program_ini, modules_dir):
         found = list(modules_dir.rglob(name + ".ko*"))
         if len(found) != 1:
             raise RuntimeError(f"module {name}: found {found}")
-        target = root / "lib" / "modules" / (name + ".ko")
+        data = found[0].read_bytes()
         if found[0].suffix == ".xz":
-            with open(target, "wb") as f:
-                run(["xz", "-dc", str(found[0])], stdout=f)
-        else:
-            shutil.copy2(found[0], target)
+            data = run(["xz", "-dc", str(found[0])], capture_output=True).stdout
+        (root / "lib" / "modules" / (name + ".ko")).write_bytes(without_signature(data))
     opt = root / "opt" / "qv"
     opt.mkdir(parents=True)
     shutil.copy2(program, opt / "quorvane")
@@ -115,7 +131,8 @@ def make_disk(out, files, size_mb=32):
         (content / name).write_bytes(data)
     if out.exists():
         out.unlink()
-    run(["mkfs.ext4", "-q", "-F", "-d", str(content), str(out), f"{size_mb}M"])
+    run(["mkfs.ext4", "-q", "-F", "-d", str(content), str(out), f"{size_mb}M"],
+        stdout=subprocess.DEVNULL)
     shutil.rmtree(content)
 
 

@@ -43,6 +43,7 @@ class Chain:
     pending: list = field(default_factory=list)   # ids to resend first in the next cycle
     missing: set = field(default_factory=set)     # ids already counted lost
     tally: Tally = field(default_factory=Tally)
+    boot_seconds: list = field(default_factory=list)  # power-on to records flowing, per cycle
 
     def records_for_cycle(self, count):
         """The ids to send: the unanswered ones first, then `count` new ones."""

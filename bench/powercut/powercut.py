@@ -35,6 +35,7 @@ import ledger
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent.parent
 PORT_READY = b" Attesa Dati Dalla Seriale"
+DISK_READY = b"qv-guest: disk mounted"
 PTY_LINE = re.compile(rb"char device redirected to (/dev/pts/\d+) \(label serial1\)")
 SAVE_LINE = re.compile(rb"save (\d+) (begin|end)")
 
@@ -133,14 +134,16 @@ class Rig:
                 ["qemu-system-x86_64", "-accel", "tcg", "-m", "512", "-smp", "1", "-nodefaults",
                  "-no-user-config", "-display", "none", "-no-reboot", "-kernel",
                  str(self.vmlinuz), "-initrd", str(self.initramfs), "-append",
-                 "console=ttyS0 quiet panic=-1" + ("" if self.args.no_ini else " qv.inisave"),
+                 guestkit.KERNEL_OPTIONS + ("" if self.args.no_ini else " qv.inisave"),
                  "-drive", f"file={disk},format=raw,if=virtio,cache=writeback",
                  "-serial", f"file:{console}", "-serial", "pty", "-monitor", "none"],
                 stdout=qlog, stderr=subprocess.STDOUT)
         terminal = None
+        started = time.monotonic()
         try:
             pty = wait_for(lambda: PTY_LINE.search(qemu_log.read_bytes()), 20)
-            ready = pty and wait_for(lambda: PORT_READY in console.read_bytes(), 120, 0.1)
+            ready = pty and wait_for(
+                lambda: all(m in console.read_bytes() for m in (PORT_READY, DISK_READY)), 120, 0.1)
             if not ready:
                 print(f"guest {chain.letter}: no ready program; console in {console}",
                       file=sys.stderr)
@@ -150,6 +153,7 @@ class Rig:
                     [str(self.termsim), "--line", pty.group(1).decode(), "--baud", "115200",
                      "--timeout", "10000", "--verbose", "--records", str(records)],
                     stdout=tlog, stderr=subprocess.STDOUT)
+            chain.boot_seconds.append(time.monotonic() - started)
             # The cut: at a random instant while the records flow.
             time.sleep(chain.rng.uniform(0.0, self.args.window))
         finally:
@@ -177,7 +181,8 @@ class Rig:
         if self.args.verbose:
             t = chain.tally
             print(f"guest {chain.letter} cut {t.cuts}: sent {len(sent)}, answered {len(answered)}, "
-                  f"lost so far {t.lost}, stored twice {t.stored_twice}", file=sys.stderr)
+                  f"lost so far {t.lost}, stored twice {t.stored_twice}, boot "
+                  f"{chain.boot_seconds[-1]:.1f} s", file=sys.stderr)
 
     def settle_ini(self, disk, console):
         saves = SAVE_LINE.findall(console)
