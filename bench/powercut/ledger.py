@@ -23,6 +23,7 @@ class Tally:
     unexplained_twice: int = 0  # stored more than once with no resend to explain it
     refused: int = 0           # "k" or another reply than "o" to a good record
     damaged_bytes: int = 0     # bytes of the data file that belong to no whole record
+    zero_bytes: int = 0        # of those, bytes 0 (a length written before the data)
     fsck_errors_left: int = 0  # e2fsck exit code 4 or above
     lost_cuts: int = 0         # cuts after which at least one answered record was missing
 
@@ -68,8 +69,8 @@ class Chain:
         t.refused += len(other_replies)
         self.answered.update(answered)
         self.pending = [rid for rid in sent if rid not in answered]
-        counts, damaged = self.read_back(data)
-        t.damaged_bytes = damaged  # the file's state now, not a sum over cuts
+        counts, damaged, zeros = self.read_back(data)
+        t.damaged_bytes, t.zero_bytes = damaged, zeros  # the file's state now, not a sum
         newly_lost = {rid for rid in self.answered if counts.get(rid, 0) == 0} - self.missing
         self.missing |= newly_lost
         t.lost += len(newly_lost)
@@ -79,7 +80,8 @@ class Chain:
         t.unexplained_twice = len(twice - self.resent)
 
     def read_back(self, data):
-        """(id -> number of whole copies in `data`, number of bytes in no whole record)."""
+        """(id -> number of whole copies in `data`, number of bytes in no whole record, number of
+        those that are 0)."""
         counts = {}
         covered = 0
         for match in RECORD_START.finditer(data):
@@ -88,7 +90,7 @@ class Chain:
             if text and data.startswith(text, match.start()):
                 counts[rid] = counts.get(rid, 0) + 1
                 covered += len(text)
-        return counts, len(data) - covered
+        return counts, len(data) - covered, data.count(0)
 
 
 def encode_line(text):

@@ -177,14 +177,14 @@ class Rig:
         data = guestkit.read_from_image(disk, "/records.txt") or b""
         chain.settle_cut(sent, answered, other, data)
         if not self.args.no_ini:
-            self.settle_ini(disk, (folder / "console.log").read_bytes())
+            self.settle_ini(folder, disk, (folder / "console.log").read_bytes())
         if self.args.verbose:
             t = chain.tally
             print(f"guest {chain.letter} cut {t.cuts}: sent {len(sent)}, answered {len(answered)}, "
                   f"lost so far {t.lost}, stored twice {t.stored_twice}, boot "
                   f"{chain.boot_seconds[-1]:.1f} s", file=sys.stderr)
 
-    def settle_ini(self, disk, console):
+    def settle_ini(self, folder, disk, console):
         saves = SAVE_LINE.findall(console)
         during = bool(saves) and saves[-1][1] == b"begin"
         ini = guestkit.read_from_image(disk, "/saver.INI")
@@ -192,8 +192,19 @@ class Rig:
             self.ini["cuts"] += 1
             self.ini["during_save"] += during
             if ini not in self.variants:
+                # Kept for a look (QV_POWERCUT_KEEP=1 keeps the work folder).
+                (folder / f"neither-{self.ini['cuts']}.INI").write_bytes(ini or b"")
                 self.ini["neither"] += 1
                 self.ini["neither_during_save"] += during
+
+
+def program_version():
+    """The commit under test, marked when the tree has changes on top of it."""
+    def git(*args):
+        return subprocess.run(["git", "-C", str(REPO), *args], capture_output=True,
+                              text=True).stdout.strip()
+    return git("rev-parse", "--short", "HEAD") + (" (with local changes)" if git(
+        "status", "--porcelain", "--untracked-files=no") else "")
 
 
 def report(rig, chains, seconds, command):
@@ -202,6 +213,7 @@ def report(rig, chains, seconds, command):
         total.add(chain.tally)
     lines = [
         f"command: {command}",
+        f"program: {program_version()}",
         f"wall time: {seconds / 60:.1f} min; guests: {rig.args.guests}; boot failures: "
         f"{rig.boot_failures}",
         f"cuts: {total.cuts} (cuts with an answered record missing: {total.lost_cuts})",
@@ -210,7 +222,8 @@ def report(rig, chains, seconds, command):
         f"records stored twice after a resend (allowed): {total.stored_twice}",
         f"records stored twice with no resend to explain it: {total.unexplained_twice}",
         f"good records answered other than \"o\": {total.refused}",
-        f"data-file bytes in no whole record: {total.damaged_bytes}",
+        f"data-file bytes in no whole record: {total.damaged_bytes} (of them 0: "
+        f"{total.zero_bytes})",
         f"e2fsck runs that left errors: {total.fsck_errors_left}",
     ]
     if not rig.args.no_ini:
@@ -260,7 +273,7 @@ def main():
         for t in threads:
             t.join()
         ok = report(rig, [c for c in chains if c], time.monotonic() - started,
-                    " ".join([Path(sys.argv[0]).name] + sys.argv[1:]))
+                    " ".join(["python3"] + sys.argv))
     finally:
         if not os.environ.get("QV_POWERCUT_KEEP"):
             shutil.rmtree(work, ignore_errors=True)
