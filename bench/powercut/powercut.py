@@ -14,8 +14,9 @@ disk, the terminal first resending the record the cut left unanswered.
                                [--build DIR] [--out FILE]
 
 Without --build it configures and builds bench/powercut into build-powercut. The rig stops by
-itself after --cuts cuts or --minutes minutes, whichever comes first. Exit status 0 when no
-answered record was lost and no save left a mixed file."""
+itself after --cuts cuts or --minutes minutes, whichever comes first. Exit status 0 when records
+were answered, none of them was lost or stored twice unexplained, and no save left a mixed file.
+QV_POWERCUT_KEEP=1 keeps the work folder (disks, console and terminal logs) for a look."""
 
 import argparse
 import os
@@ -237,7 +238,10 @@ def report(rig, chains, seconds, command):
     print(text, end="")
     if rig.args.out:
         Path(rig.args.out).write_text(text)
-    return total.lost == 0 and total.unexplained_twice == 0 and rig.ini["neither"] == 0
+    proved = total.cuts > 0 and total.answered > 0
+    if not proved:
+        print("nothing was answered: the rig proved nothing", file=sys.stderr)
+    return proved and total.lost == 0 and total.unexplained_twice == 0 and rig.ini["neither"] == 0
 
 
 def main():
