@@ -39,11 +39,21 @@ int OpenForReading(const std::string& path, ReadShare share, FileFacts* facts) {
   return fd;
 }
 
-int OpenForWriting(const std::string& path, WriteStart start) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+int OpenForWriting(const std::string& path, WriteStart start, bool* created) {
+  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (start == WriteStart::kAppend) flags |= O_APPEND;
   if (start == WriteStart::kTruncate) flags |= O_TRUNC;
-  const int fd = ::open(path.c_str(), flags, 0666);
+  // An existing file first, else a new one made by this open alone (O_EXCL), so `created` says
+  // for certain whether the folder gained an entry. O_EXCL refuses a link that leads nowhere
+  // yet, and loses to a file made meanwhile by someone else: the plain open then makes or opens
+  // it, and counts as having made it, which costs at most one needless folder flush.
+  int fd = ::open(path.c_str(), flags, 0666);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags | O_CREAT, 0666);
+    made = fd >= 0;
+  }
   if (fd < 0) return OsErrorCode(errno);
   struct stat st {};
   int failure = 0;
@@ -60,6 +70,7 @@ int OpenForWriting(const std::string& path, WriteStart start) {
     ::close(fd);
     return failure;
   }
+  if (created != nullptr) *created = made;
   return fd;
 }
 
@@ -77,27 +88,15 @@ int64_t ReadAt(int fd, uint8_t* into, int64_t want, int64_t offset) {
   return got;
 }
 
-bool WriteAt(int fd, const char* data, size_t length, int64_t offset) {
-  while (length > 0) {
-    const ssize_t n = ::pwrite(fd, data, length, offset);
-    if (n > 0) {
-      data += n;
-      length -= static_cast<size_t>(n);
-      offset += n;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return OsErrorCode(errno);
+    if (n == 0) return OsErrorCode(ENOSPC);  // no progress: the disk took nothing more
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
-}
-
-bool ReserveSpace(int fd, int64_t size) {
-  if (size <= 0) return true;
-  // EINVAL and EOPNOTSUPP: nothing to reserve, or no way to; the writes then go ahead as they are.
-  const int reserved = ::posix_fallocate(fd, 0, size);
-  return reserved == 0 || reserved == EINVAL || reserved == EOPNOTSUPP;
+  return 0;
 }
 
 // Each entry is judged on its own: errno is cleared before every readdir, so a failure met on
@@ -120,7 +119,9 @@ int ListFiles(const std::string& folder, const std::function<bool(std::string_vi
       break;
     }
     const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !wanted(name)) continue;
+    // A leading "." hides a file (".." and "." among them): an editor's lock or backup file,
+    // a desktop's folder notes. They are the user's own business, never data to send.
+    if (name.starts_with('.') || !wanted(name)) continue;
     struct stat st {};
     if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) {
       entries.push_back({std::string(name), OsErrorCode(errno)});
@@ -137,8 +138,15 @@ int ListFiles(const std::string& folder, const std::function<bool(std::string_vi
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  return ::fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), 0) == 0;
+  return ::fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), FNM_PERIOD) == 0;
 }
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+char PathSeparator() { return '/'; }
 
 size_t LastSeparator(std::string_view path) { return path.rfind('/'); }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <vector>
 
 #include "common/ErrorCodes.h"
@@ -64,11 +65,13 @@ int OpenForReading(const std::string& path, ReadShare share, FileFacts* facts) {
   return Descriptor(handle, _O_RDONLY);
 }
 
-int OpenForWriting(const std::string& path, WriteStart start) {
+int OpenForWriting(const std::string& path, WriteStart start, bool* created) {
   const DWORD creation = start == WriteStart::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS;
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastWin32ErrorCode();
+  // Both creations say ERROR_ALREADY_EXISTS when they found the file rather than made it.
+  if (created != nullptr) *created = GetLastError() != ERROR_ALREADY_EXISTS;
   return Descriptor(handle, _O_WRONLY | (start == WriteStart::kAppend ? _O_APPEND : 0));
 }
 
@@ -92,33 +95,16 @@ int64_t ReadAt(int fd, uint8_t* into, int64_t want, int64_t offset) {
   return got;
 }
 
-bool WriteAt(int fd, const char* data, size_t length, int64_t offset) {
-  const HANDLE handle = HandleOf(fd);
-  while (length > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD ask = static_cast<DWORD>(std::min<size_t>(length, 1 << 20));
-    DWORD n = 0;
-    if (!WriteFile(handle, data, ask, &n, &at) || n == 0) return false;
-    data += n;
-    length -= n;
-    offset += n;
+// Through the C runtime, which keeps a descriptor opened for appending at the file's end.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const unsigned ask = static_cast<unsigned>(std::min<size_t>(bytes.size(), 1 << 20));
+    const int n = _write(fd, bytes.data(), ask);
+    if (n < 0) return OsErrorCode(errno);
+    if (n == 0) return OsErrorCode(ENOSPC);  // no progress: the disk took nothing more
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
-}
-
-bool ReserveSpace(int fd, int64_t size) {
-  if (size <= 0) return true;
-  FILE_ALLOCATION_INFO allocation{};
-  allocation.AllocationSize.QuadPart = size;
-  if (SetFileInformationByHandle(HandleOf(fd), FileAllocationInfo, &allocation,
-                                 sizeof allocation)) {
-    return true;
-  }
-  // Only a full disk refuses; a file system that cannot reserve lets the writes go ahead.
-  const DWORD error = GetLastError();
-  return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL;
+  return 0;
 }
 
 int ListFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
@@ -134,8 +120,10 @@ int ListFiles(const std::string& folder, const std::function<bool(std::string_vi
                                                                      : Win32ErrorCode(error);
   }
   do {
-    if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 &&
-        wanted(entry.cFileName)) {
+    // Hidden files are the user's own business (an editor's lock or backup file), never data.
+    constexpr DWORD kNeverListed =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN;
+    if ((entry.dwFileAttributes & kNeverListed) == 0 && wanted(entry.cFileName)) {
       entries.push_back({entry.cFileName, 0});
     }
   } while (FindNextFileA(search, &entry));
@@ -168,13 +156,20 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+char PathSeparator() { return '\\'; }
+
 size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
 bool IsAbsolutePath(std::string_view path) {
   const auto separator = [](char c) { return c == '\\' || c == '/'; };
   if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return true;  // \\server
-  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-         path[1] == ':' && separator(path[2]);
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         separator(path[2]);
 }
 
 bool FolderWritable(const std::string& folder) {

@@ -1,6 +1,5 @@
 #include "config/IniFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,29 +108,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return bytes;
 }
 
-// Replaces the file's content in place, so that its owner, mode and links stay as they are.
-// The room for the new content is taken before the old content is touched, so a full disk
-// refuses the save and leaves the file as it was instead of cut short. Errors from close count
-// too: that is where a full disk may first show on file systems that cannot reserve room.
-bool WriteFile(const std::string& path, std::string_view bytes) {
-  const int fd = os::OpenForWriting(path, os::WriteStart::kKeep);
-  if (fd < 0) return false;
-  struct stat before {};
-  ::fstat(fd, &before);
-  const off_t size = static_cast<off_t>(bytes.size());
-  if (!os::ReserveSpace(fd, size)) {
-    struct stat after {};
-    if (::fstat(fd, &after) == 0 && after.st_size != before.st_size) {
-      (void)!::ftruncate(fd, before.st_size);
-    }
-    ::close(fd);
-    return false;
-  }
-  bool ok = os::WriteAt(fd, bytes.data(), bytes.size(), 0);
-  ok = ok && ::ftruncate(fd, size) == 0;
-  return (::close(fd) == 0) && ok;
-}
-
 // The lines of the first section called `section`: [first, last) indexes the lines after its
 // header; `found` is false when there is no such section.
 struct SectionSpan {
@@ -202,8 +178,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(
   return entries;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   // A value is one line: a line break in it would add keys or sections of its own.
   value = value.substr(0, value.find_first_of("\r\n"));
 
@@ -265,7 +240,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
     }
   }
 
-  if (!WriteFile(path_, out)) throw AppError(WriteRefusedMessage(path_));
+  // A new file renamed over the old: a crash or a power cut in the middle of a save leaves the
+  // old settings or the new, never a mix that the next start would read as defaults.
+  if (os::ReplaceFileContents(path_, out).code != 0) throw AppError(WriteRefusedMessage(path_));
 }
 
 }  // namespace qv

@@ -10,7 +10,10 @@
 //    written before stays written.
 // A UTF-8 byte-order mark at the start (Windows editors add one) is read as if it were not
 // there, and kept when the file is rewritten.
-// Each WriteString goes to disk at once. Values and names are bytes (cp1252 or the OS's path
+// Each WriteString replaces the file whole: a new file beside it, flushed to stable storage and
+// renamed over the old one, with the old one's owner and mode, so that a crash or a power cut
+// leaves the file as it was or as it is meant to be. A symbolic link stays a link: its target
+// is rewritten. Values and names are bytes (cp1252 or the OS's path
 // bytes), never re-encoded. Thread: one thread at a time.
 #include <string>
 #include <string_view>

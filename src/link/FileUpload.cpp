@@ -6,6 +6,7 @@
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
+#include "common/OsFiles.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
 #include "link/port/ComPort.h"
@@ -22,13 +23,21 @@ constexpr std::string_view kFolderMissing = "La cartella dei file da inviare non
 
 }  // namespace
 
+std::string UploadMask(std::string_view folderText) {
+  std::string folder(folderText);
+  // A folder typed without its final separator still means that folder: joined as it stands it
+  // would send the parent's files whose names merely begin with the folder's name.
+  if (!folder.empty() && os::LastSeparator(folder) != folder.size() - 1 && os::IsFolder(folder)) {
+    folder += os::PathSeparator();
+  }
+  return folder + std::string(kAllFiles);
+}
+
 int CountFilesToSend(std::string_view folderText) {
-  const FolderListing listing =
-      ListFolder(SplitMask(std::string(folderText) + std::string(kAllFiles)));
-  return static_cast<int>(std::count_if(
-      listing.Names.begin(), listing.Names.end(), [](const std::string& name) {
-        return !name.starts_with('.') && name.find('.') != std::string::npos;
-      }));
+  const FolderListing listing = ListFolder(SplitMask(UploadMask(folderText)));
+  return static_cast<int>(
+      std::count_if(listing.Names.begin(), listing.Names.end(),
+                    [](const std::string& name) { return name.find('.') != std::string::npos; }));
 }
 
 void ConfigureMyProtocol(TTransferProtocol& p, TComPort& port) {
@@ -59,7 +68,7 @@ void FileUpload::SendFilesToTerminal() {
     openConnection_();
     if (!port_.Open()) return;  // the opening has told the user why
   }
-  const std::string mask = settings_.NomeCartella + std::string(kAllFiles);
+  const std::string mask = UploadMask(settings_.NomeCartella);
   const FolderListing listing = ListFolder(SplitMask(mask));
   if (listing.Error == err::kDirectoryNotFound || CountFilesToSend(settings_.NomeCartella) == 0) {
     const std::string text = listing.Error == err::kDirectoryNotFound

@@ -2,10 +2,13 @@
 // Sending the files of the folder NomeCartella to the terminal when it has finished its data,
 // with the transfer component MyProtocol (Kermit), and telling the terminal to resume after.
 //
-//   CountFilesToSend(folderText)       files that decide whether a transfer starts: regular
-//                                      files of NomeCartella + "*.*" (plain joining, so an
-//                                      unterminated folder text ends in a name prefix), hidden
-//                                      (dot) files left out, only names holding a "."
+//   UploadMask(folderText)             the mask of the files to send: NomeCartella + "*.*"
+//                                      joined as they stand, except that a text naming an
+//                                      existing folder without a final separator gets one, so
+//                                      it means that folder; any other unterminated text ends
+//                                      in a name prefix ("/data/Dati" sends /data/Dati*.*)
+//   CountFilesToSend(folderText)       files that decide whether a transfer starts: regular,
+//                                      visible files of the upload mask whose names hold a "."
 //   ConfigureMyProtocol(protocol, port)   the component's fixed settings for this product
 //   FileUpload::SendFilesToTerminal()  opens the port if needed, then starts the transfer and
 //                                      shows the status window, or reports that the folder is
@@ -19,10 +22,11 @@
 //   kResumeCommand                     SOH "$ GL:" CR
 //
 // Every outcome that stops an upload is logged as well as shown, since a later box replaces an
-// earlier one. A start the component refuses is logged and shown; nothing else is caught here, so other
-// failures end the calling event and reach its error box.
-// Thread: UI thread only (the waits and the message box block it, as intended).
+// earlier one. A start the component refuses is logged and shown; nothing else is caught here, so
+// other failures end the calling event and reach its error box. Thread: UI thread only (the waits
+// and the message box block it, as intended).
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -34,6 +38,7 @@ class TTransferProtocol;
 
 inline constexpr std::string_view kResumeCommand = "\001$ GL:\r";
 
+std::string UploadMask(std::string_view folderText);
 int CountFilesToSend(std::string_view folderText);
 void ConfigureMyProtocol(TTransferProtocol& protocol, TComPort& port);
 

@@ -64,42 +64,39 @@ std::optional<std::string> WriteDataFile(const AppSettings& settings, UiServices
                                          std::string_view record) {
   const std::string& path = settings.NomeFile;
   const auto pathFailure = [&]() -> std::optional<std::string> {
-    const std::string text =
-        "Errore in fase di scrittura file (" + Utf8ToCp1252(path) + ") Controllare correttezza percorso";
+    const std::string text = "Errore in fase di scrittura file (" + Utf8ToCp1252(path) +
+                             ") Controllare correttezza percorso";
     ui.MessageBox(text);
     return text;
   };
-  const auto writeFailure = [&](int fd, off_t cutBackTo) -> std::optional<std::string> {
-    const int saved = errno;
-    if (cutBackTo >= 0) (void)!::ftruncate(fd, cutBackTo);
-    ::close(fd);
-    const std::string text = ErrorMessage(OsErrorCode(saved)) + " (" + path + ")";
+  const auto writeFailure = [&](int code) -> std::optional<std::string> {
+    const std::string text = ErrorMessage(code) + " (" + path + ")";
     ui.ShowError(text);
     return text;
   };
-  // Appending to a missing file creates it, which is what replacing would do too.
-  const int fd = os::OpenForWriting(
-      path, settings.Overwrite == 0 ? os::WriteStart::kAppend : os::WriteStart::kTruncate);
+  if (path.empty()) return pathFailure();
+  // The terminal drops a record once it has its "o", so success means the record is on stable
+  // storage, not in a cache a power cut would take with it.
+  if (settings.Overwrite != 0) {
+    // Replaced whole or not at all: a record the disk cannot take leaves the last acknowledged
+    // one in place, where emptying the file first would lose both.
+    const os::ReplaceResult replaced = os::ReplaceFileContents(path, record);
+    if (replaced.code == 0) return std::nullopt;
+    return replaced.opened ? writeFailure(replaced.code) : pathFailure();
+  }
+  bool created = false;
+  const int fd = os::OpenForWriting(path, os::WriteStart::kAppend, &created);
   if (fd < 0) return pathFailure();
-  // Written straight to the file, so nothing waits in a buffer: the close is the flush. A write
-  // that fails part-way (a full disk) is cut back to where the record began, so the next record
-  // is never glued to the stump of this one.
+  // A write or flush that fails is cut back to where the record began: the terminal sends the
+  // refused record again, and it must neither be glued to a stump of itself nor be stored twice.
   const off_t start = ::lseek(fd, 0, SEEK_END);
-  size_t done = 0;
-  while (done < record.size()) {
-    const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return writeFailure(fd, done > 0 ? start : -1);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const std::string text = ErrorMessage(OsErrorCode(errno)) + " (" + path + ")";
-    ui.ShowError(text);
-    return text;
-  }
+  int code = os::WriteAll(fd, record);
+  if (code == 0) code = os::FlushToDisk(fd);
+  // A file this record made is found after a power cut only once its folder entry is flushed.
+  if (code == 0 && created) code = os::FlushFolderOf(path);
+  if (code != 0 && start >= 0) (void)!::ftruncate(fd, start);
+  if (::close(fd) != 0 && code == 0) code = OsErrorCode(errno);
+  if (code != 0) return writeFailure(code);
   return std::nullopt;
 }
 

@@ -6,8 +6,9 @@
 //
 //   SubstituteChars(settings, record)       one pass over the five substitution pairs
 //   DecorateReaderString(settings, text)    preambles + text + postambles (negative codes: none)
-//   WriteDataFile(settings, ui, record)     appends to, or replaces, the data file; the
-//                                           failure's text (already shown) when it is not there
+//   WriteDataFile(settings, ui, record)     appends to, or replaces, the data file and flushes
+//                                           it to stable storage; the failure's text (already
+//                                           shown) when the record is not safely there
 //   RecordDelivery::RouteOfData()           where the mode sends a data field
 //   RecordDelivery::DeliverData(data)       by mode: store or type; the failure's text when
 //                                           the record was not stored (or no mode takes it)
@@ -20,7 +21,8 @@
 // hold the line. A file that cannot be opened, or is of another kind, is reported in a message
 // box; a write, flush or close that fails after the opening in the standard error box. Either
 // way the record is not in the file, and the caller learns it, so the terminal can be told to
-// keep it.
+// keep it. A replacing write (Overwrite) goes to a new file renamed over the old one, so a
+// failure leaves the last stored record in place; a symbolic link stays a link.
 // Pauses go through UiServices::Sleep; a negative pause from a hand-edited INI counts as 0.
 // Without a keyboard (null KeyboardApi) nothing is typed: the reason is logged once, and each
 // record that could not be typed gets a status line of its own, so none vanishes unseen; so

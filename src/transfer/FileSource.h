@@ -18,7 +18,8 @@
 //
 // Masks use "/" as the separator. The folder is everything before the last "/" (a lone
 // leading "/" stays "/"); a mask without "/" lists the current folder and yields bare names.
-// Only regular files match: directories and devices never do; names starting with "." do.
+// Only regular, visible files match: directories, devices and hidden files (a name starting
+// with "." on POSIX, the hidden attribute on Windows) never do.
 // Names are bytes: one that is not valid text in the locale (a Latin-1 name copied from a
 // Windows share) is listed and sent as it is. A matching entry that cannot be examined or read
 // (a dangling link, a file without read permission) is skipped, and the rest of the folder

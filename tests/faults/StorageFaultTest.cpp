@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "../link/LinkFixture.h"
 #include "../link/ProtocolCases.h"
@@ -45,28 +46,47 @@ void Clear(const SmallDisk& disk, Fault fault) {
   else disk.SetReadOnly(false);
 }
 
+// Names on the disk other than `kept` and the disk's own filler: a new file of a replacing
+// write that was left behind.
+std::vector<std::string> Strays(const SmallDisk& disk, std::string_view kept) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != kept && name != "filler") names.push_back(name);
+  }
+  return names;
+}
+
 // A record gets "o" only once it is in the data file. The one that meets the fault gets "k",
 // a status line and its box, and leaves no partial bytes behind for the next record to be
-// glued to; once the disk is usable again the terminal's resend is stored.
+// glued to; once the disk is usable again the terminal's resend is stored. A replacing write
+// (Overwrite) that fails keeps the last acknowledged record whole: the file must never be
+// emptied before its successor is safely written.
 TEST(StorageFault, DataFileDiskFullOrReadOnly) {
   // Larger than the room left in the file's last page, so a full disk takes part of it.
   const std::string big(6000, 'x');
+  const std::string pathMessage =
+      "Errore in fase di scrittura file ({file}) Controllare correttezza percorso";
   const struct {
     const char* name;
     Fault fault;
+    int16_t overwrite;
     std::vector<std::string> errors;     // "{file}" is the data file
     std::vector<std::string> messages;
   } cases[] = {
-      {"disk full", Fault::Full, {"No space left on device ({file})"}, {}},
-      {"folder read-only", Fault::ReadOnly, {},
-       {"Errore in fase di scrittura file ({file}) Controllare correttezza percorso"}},
+      {"disk full", Fault::Full, 0, {"No space left on device ({file})"}, {}},
+      {"folder read-only", Fault::ReadOnly, 0, {}, {pathMessage}},
+      {"overwrite, disk full", Fault::Full, 1, {"No space left on device ({file})"}, {}},
+      {"overwrite, folder read-only", Fault::ReadOnly, 1, {}, {pathMessage}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto disk = SmallDisk::Make(64 * 1024);
     if (!disk) GTEST_SKIP() << SmallDisk::Why();
     const std::string file = (disk->Path() / "dati.txt").string();
-    LinkFixture f(DefaultSettings(file));
+    AppSettings settings = DefaultSettings(file);
+    settings.Overwrite = c.overwrite;
+    LinkFixture f(settings);
     EXPECT_EQ(Deliver(f, "primo;1\r\n"), "o");
     Inject(*disk, c.fault);
     EXPECT_EQ(Deliver(f, big), "ok");
@@ -75,9 +95,11 @@ TEST(StorageFault, DataFileDiskFullOrReadOnly) {
     const std::string why = c.errors.empty() ? c.messages.front() : c.errors.front();
     EXPECT_EQ(f.ui.status.back(), WithPath({" Dati non memorizzati: " + why}, file).front());
     EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\n") << ReadFileBytes(file).size() << " bytes";
+    EXPECT_EQ(Strays(*disk, "dati.txt"), std::vector<std::string>{});
     Clear(*disk, c.fault);
     EXPECT_EQ(Deliver(f, big), "oko");
-    EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\n" + big) << ReadFileBytes(file).size();
+    const std::string stored = c.overwrite != 0 ? big : "primo;1\r\n" + big;
+    EXPECT_TRUE(ReadFileBytes(file) == stored) << ReadFileBytes(file).size();
   }
 }
 
@@ -132,6 +154,7 @@ TEST(StorageFault, ConfigurationSaveRefusedKeepsTheFile) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
     }
     EXPECT_TRUE(ReadFileBytes(path) == ini) << "the configuration was damaged";
+    EXPECT_EQ(Strays(*disk, "quorvane.INI"), std::vector<std::string>{});
     Clear(*disk, fault);
     file.WriteString("Port Configuration", "Porta", "2");
     EXPECT_EQ(file.ReadString("Port Configuration", "Porta", "ERROR"), "2");

@@ -7,6 +7,7 @@
 #include "link/FileUpload.h"
 #include "support/BuildPlatform.h"
 #include "support/TempDir.h"
+#include "transfer/FileSource.h"
 
 namespace qv::test {
 namespace {
@@ -30,6 +31,37 @@ TEST(FileUpload, CountsRegularVisibleFilesWhoseNamesHoldADot) {
       {root + "/sub.d/", 1},
   };
   for (const auto& [folder, count] : rows) EXPECT_EQ(CountFilesToSend(folder), count) << folder;
+}
+
+// What an upload sends, by the folder text: never a hidden file (an office suite's lock file,
+// an editor's backup), and a folder typed without its final separator is that folder, not a
+// prefix for the names beside it.
+TEST(FileUpload, SendsTheVisibleFilesOfTheFolderItNames) {
+  if (kWindowsBuild) GTEST_SKIP() << "Windows hides files by an attribute, not by a leading dot";
+  TempDir dir;
+  for (const char* name : {"up/a.txt", "up/README", "up/.hidden.txt", "up/.~lock.report.odt#",
+                           "up-secret.txt", "Dati1.txt", "Datix", ".Dati.txt"}) {
+    std::filesystem::create_directories((dir.Path() / name).parent_path());
+    dir.Write(name, "x");
+  }
+  const std::string root = dir.Path().string();
+  const struct {
+    const char* folder;  // after the test folder
+    std::vector<std::string> sent;
+  } rows[] = {
+      {"/up/", {"/up/README", "/up/a.txt"}},
+      {"/up", {"/up/README", "/up/a.txt"}},  // the folder, not "up-secret.txt" beside it
+      {"/Dati", {"/Dati1.txt", "/Datix"}},   // no such folder: a name prefix, as typed
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.folder);
+    const MaskParts mask = SplitMask(UploadMask(root + row.folder));
+    std::vector<std::string> sent;
+    for (const std::string& name : ListFolder(mask).Names) {
+      sent.push_back((mask.Prefix + name).substr(root.size()));
+    }
+    EXPECT_EQ(sent, row.sent);
+  }
 }
 
 TEST(FileUpload, ComponentIsConfiguredForTheTerminal) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ProtocolCases.h"
 #include "common/Errors.h"
 #include "keys/OnDemandKeyboard.h"
 #include "keys/RecordingKeyboard.h"
 #include "link/RecordDelivery.h"
+#include "support/BuildPlatform.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -143,6 +146,51 @@ TEST(RecordDelivery, NoDataFileNameIsAFailure) {
   const std::string text = "Errore in fase di scrittura file () Controllare correttezza percorso";
   EXPECT_EQ(WriteDataFile(DefaultSettings(""), ui, "ABC"), text);
   EXPECT_EQ(ui.messages, std::vector<std::string>{text});
+}
+
+// A data file reached through a symbolic link (the data kept on another disk, say) is written
+// through the link, by appending or by replacing: the link must stay a link, and no new file
+// of a replacing write may be left in either folder.
+TEST(RecordDelivery, DataFileThroughASymbolicLinkStaysALink) {
+  if (kWindowsBuild) GTEST_SKIP() << "symbolic links need a privilege on Windows";
+  const struct {
+    const char* name;
+    int16_t overwrite;
+    const char* link;  // what the link holds; "{target}" is the target's full path
+    bool targetExists;
+    const char* stored;  // in the target after "A;1\r\n" then "B;2\r\n"
+  } cases[] = {
+      {"append, absolute link", 0, "{target}", true, "old\nA;1\r\nB;2\r\n"},
+      {"replace, absolute link", 1, "{target}", true, "B;2\r\n"},
+      {"replace, relative link", 1, "../dati/vero.txt", true, "B;2\r\n"},
+      {"append, link to a file not made yet", 0, "{target}", false, "A;1\r\nB;2\r\n"},
+      {"replace, link to a file not made yet", 1, "{target}", false, "B;2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "dati");
+    std::filesystem::create_directories(dir.Path() / "prog");
+    const std::filesystem::path target = dir.Path() / "dati" / "vero.txt";
+    const std::filesystem::path link = dir.Path() / "prog" / "dati.txt";
+    if (c.targetExists) WriteFileBytes(target, "old\n");
+    std::string linkText = c.link;
+    if (linkText == "{target}") linkText = target.string();
+    std::filesystem::create_symlink(linkText, link);
+
+    AppSettings settings = DefaultSettings(link.string());
+    settings.Overwrite = c.overwrite;
+    RecordingUi ui;
+    EXPECT_EQ(WriteDataFile(settings, ui, "A;1\r\n"), std::nullopt);
+    EXPECT_EQ(WriteDataFile(settings, ui, "B;2\r\n"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), linkText);
+    EXPECT_EQ(ReadFileBytes(target), c.stored);
+    for (const char* folder : {"dati", "prog"}) {
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / folder), {}), 1)
+          << folder;
+    }
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(FileMask, SplitsAtTheLastSlash) {
     bool matches;
   };
   // Windows matches names without regard to case, as its own file dialogs do.
-  for (const Match m : {Match{"*.*", "README", true}, Match{"*.*", ".hidden", true},
+  for (const Match m : {Match{"*.*", "README", true}, Match{"*.*", ".hidden", kWindowsBuild},
                         Match{"*.*", "a.b.c", true}, Match{"Dati*.*", "Dati", true},
                         Match{"Dati*.*", "Dati7.txt", true},
                         Match{"Dati*.*", "dati.txt", kWindowsBuild},
@@ -67,13 +67,12 @@ TEST(FileMask, ListsRegularFilesOnlyInNameOrder) {
   TempDir dir;
   dir.Write("b.txt", "b");
   dir.Write("a", "a");
-  dir.Write(".hidden", "h");
   dir.Write("Dati1.txt", "d");
   std::filesystem::create_directory(dir.Path() / "sub.dir");
   auto r = NewRecord(dir.Path().string() + "/*.*");
   const std::string base = dir.Path().string() + "/";
-  EXPECT_EQ(ListAll(*r), (std::vector<std::string>{base + ".hidden", base + "Dati1.txt",
-                                                   base + "a", base + "b.txt"}));
+  EXPECT_EQ(ListAll(*r),
+            (std::vector<std::string>{base + "Dati1.txt", base + "a", base + "b.txt"}));
   EXPECT_FALSE(r->Searching);
   EXPECT_EQ(r->ErrorCode, 0);
 
