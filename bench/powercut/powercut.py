@@ -87,6 +87,7 @@ class Rig:
         self.stop_at = time.monotonic() + args.minutes * 60
         self.boot_failures = 0
         self.ini = {"cuts": 0, "during_save": 0, "neither": 0, "neither_during_save": 0}
+        self.version = program_version()  # before the run: the tree may move on meanwhile
         self.termsim = find_binary(args.build, "qv-termsim")
         saver = find_binary(args.build, "qv-inisave")
         program = find_binary(args.build, "quorvane")
@@ -214,7 +215,7 @@ def report(rig, chains, seconds, command):
         total.add(chain.tally)
     lines = [
         f"command: {command}",
-        f"program: {program_version()}",
+        f"program: {rig.version}",
         f"wall time: {seconds / 60:.1f} min; guests: {rig.args.guests}; boot failures: "
         f"{rig.boot_failures}",
         f"cuts: {total.cuts} (cuts with an answered record missing: {total.lost_cuts})",
@@ -271,6 +272,8 @@ def main():
         def chain_thread(i):
             chains[i] = rig.run_chain(i)
 
+        # SIGTERM ends the run early but in order: the cycles under way finish, then the report.
+        signal.signal(signal.SIGTERM, lambda *_: setattr(rig, "stop_at", 0))
         threads = [threading.Thread(target=chain_thread, args=(i,)) for i in range(args.guests)]
         for t in threads:
             t.start()
