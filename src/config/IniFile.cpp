@@ -143,51 +143,12 @@ std::string_view FileEol(const std::vector<Line>& lines) {
   return "\n";
 }
 
-}  // namespace
-
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
-
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view fallback) const {
-  const std::optional<std::string> bytes = ReadFile(path_);
-  if (!bytes) return std::string(fallback);
-  const std::vector<Line> lines = SplitLines(*bytes);
-  const SectionSpan span = FindSection(lines, section);
-  for (size_t i = span.first; span.found && i < span.last; ++i) {
-    const Parsed p = Parse(lines[i].text);
-    if (p.kind == LineKind::Entry && SameName(p.name, key)) return ValueOf(lines[i].text, p);
-  }
-  return std::string(fallback);
-}
-
-std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(
-    std::string_view section) const {
-  std::vector<std::pair<std::string, std::string>> entries;
-  const std::optional<std::string> bytes = ReadFile(path_);
-  if (!bytes) return entries;
-  const std::vector<Line> lines = SplitLines(*bytes);
-  const SectionSpan span = FindSection(lines, section);
-  for (size_t i = span.first; span.found && i < span.last; ++i) {
-    const Parsed p = Parse(lines[i].text);
-    if (p.kind != LineKind::Entry) continue;
-    // A repeated key reads as its first occurrence, as ReadString does.
-    const bool seen = std::ranges::any_of(
-        entries, [&](const auto& entry) { return SameName(entry.first, p.name); });
-    if (!seen) entries.emplace_back(std::string(p.name), ValueOf(lines[i].text, p));
-  }
-  return entries;
-}
-
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+// The file's bytes `old` with one key written, as WriteString describes.
+std::string WithEntry(std::string_view old, std::string_view section, std::string_view key,
+                      std::string_view value) {
   // A value is one line: a line break in it would add keys or sections of its own.
   value = value.substr(0, value.find_first_of("\r\n"));
 
-  std::string old;
-  if (::access(path_.c_str(), F_OK) == 0) {
-    std::optional<std::string> bytes = ReadFile(path_);
-    if (!bytes) throw AppError(WriteRefusedMessage(path_));
-    old = std::move(*bytes);
-  }
   const std::vector<Line> lines = SplitLines(old);
   const std::string_view eol = FileEol(lines);
   const std::string entry = std::string(key) + "=" + std::string(value);
@@ -239,10 +200,61 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
       emit(anchor + 1, lines.size());
     }
   }
+  return out;
+}
 
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  const std::optional<std::string> bytes = ReadFile(path_);
+  if (!bytes) return std::string(fallback);
+  const std::vector<Line> lines = SplitLines(*bytes);
+  const SectionSpan span = FindSection(lines, section);
+  for (size_t i = span.first; span.found && i < span.last; ++i) {
+    const Parsed p = Parse(lines[i].text);
+    if (p.kind == LineKind::Entry && SameName(p.name, key)) return ValueOf(lines[i].text, p);
+  }
+  return std::string(fallback);
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(
+    std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const std::optional<std::string> bytes = ReadFile(path_);
+  if (!bytes) return entries;
+  const std::vector<Line> lines = SplitLines(*bytes);
+  const SectionSpan span = FindSection(lines, section);
+  for (size_t i = span.first; span.found && i < span.last; ++i) {
+    const Parsed p = Parse(lines[i].text);
+    if (p.kind != LineKind::Entry) continue;
+    // A repeated key reads as its first occurrence, as ReadString does.
+    const bool seen = std::ranges::any_of(
+        entries, [&](const auto& entry) { return SameName(entry.first, p.name); });
+    if (!seen) entries.emplace_back(std::string(p.name), ValueOf(lines[i].text, p));
+  }
+  return entries;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  WriteStrings({{section, key, std::string(value)}});
+}
+
+void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
+  std::string bytes;
+  if (::access(path_.c_str(), F_OK) == 0) {
+    std::optional<std::string> old = ReadFile(path_);
+    if (!old) throw AppError(WriteRefusedMessage(path_));
+    bytes = std::move(*old);
+  }
+  for (const IniEntry& entry : entries) {
+    bytes = WithEntry(bytes, entry.section, entry.key, entry.value);
+  }
   // A new file renamed over the old: a crash or a power cut in the middle of a save leaves the
   // old settings or the new, never a mix that the next start would read as defaults.
-  if (os::ReplaceFileContents(path_, out).code != 0) throw AppError(WriteRefusedMessage(path_));
+  if (os::ReplaceFileContents(path_, bytes).code != 0) throw AppError(WriteRefusedMessage(path_));
 }
 
 }  // namespace qv

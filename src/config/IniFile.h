@@ -6,8 +6,10 @@
 //  - WriteString creates the file and the section when missing, replaces an existing key's
 //    value where it stands, adds a missing key at the end of its section and a missing section
 //    at the end of the file, and leaves every other line byte for byte as it was;
-//  - a write the file system refuses throws AppError("Unable to write to <path>"); what was
-//    written before stays written.
+//  - a write the file system refuses throws AppError("Unable to write to <path>") and leaves
+//    the file as it was.
+// WriteStrings writes several keys, in order, each as WriteString would, in one replacement of
+// the file: a save of many keys lands whole or not at all, and costs one flush, not one a key.
 // A UTF-8 byte-order mark at the start (Windows editors add one) is read as if it were not
 // there, and kept when the file is rewritten.
 // Each WriteString replaces the file whole: a new file beside it, flushed to stable storage and
@@ -21,6 +23,12 @@
 
 namespace qv {
 
+struct IniEntry {
+  std::string_view section;
+  std::string_view key;
+  std::string value;
+};
+
 class IniFile {
  public:
   explicit IniFile(std::string path);
@@ -29,6 +37,7 @@ class IniFile {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteStrings(const std::vector<IniEntry>& entries);
   // Every key of a section, in file order, with its value (as ReadString would give it).
   std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view section) const;
 

@@ -66,8 +66,7 @@ const std::array<SettingKey, 29> kKeys{{
     {kPort, "StopBits", &S::StopBits, 2, 2, T::Empty, R::Record, {}},
     {kPort, "ControlloFlusso", &S::ControlloFlusso, 0, 0, T::Empty, R::Option, C::GpFlusso},
     {kFile, "NomeFile", &S::NomeFile, 0, 0, T::DataFile, R::Edit, C::EdNomeFile},
-    {kFile, "NomeCartella", &S::NomeCartella, 0, 0, T::UploadFolder, R::Edit,
-     C::EdNomeCartella},
+    {kFile, "NomeCartella", &S::NomeCartella, 0, 0, T::UploadFolder, R::Edit, C::EdNomeCartella},
     {kFile, "Overwrite", &S::Overwrite, 0, 0, T::Empty, R::Check, C::CkSovrascrivi},
     {kModality, "Modo", &S::Modo, 0, 0, T::Empty, R::Option, C::GpModalita},
     {kDelay, "Intercar", &S::Intercar, 0, 0, T::Empty, R::Spin, C::SpRitardoIntercar},
@@ -220,15 +219,17 @@ void SaveSettings(AppSettings& s, SettingsDialogControls& controls) {
     std::filesystem::create_directories(folder, error);
     if (error) throw AppError(WriteRefusedMessage(s.ConfigFilePath));
   }
-  IniFile ini(s.ConfigFilePath);
+  std::vector<IniEntry> entries;
   for (const SettingKey& k : kKeys) {
     if (k.role == DialogRole::Option) {
       if (auto caption = controls.SelectedOption(*k.control)) TextField(s, k) = *caption;
     }
     if (k.role == DialogRole::Spin) StoreNumber(s, k, controls.SpinValue(*k.control));
-    ini.WriteString(k.section, k.key,
-                    IsText(k) ? TextField(s, k) : std::to_string(NumberField(s, k)));
+    entries.push_back(
+        {k.section, k.key, IsText(k) ? TextField(s, k) : std::to_string(NumberField(s, k))});
   }
+  // One replacement of the file for all 29 keys: the save lands whole or not at all.
+  IniFile(s.ConfigFilePath).WriteStrings(entries);
 }
 
 }  // namespace qv

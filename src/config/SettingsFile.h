@@ -22,8 +22,9 @@
 // key; a mode that is none of the three texts (compared exactly) gets a status line too.
 // A key whose value reads "ERROR" counts as absent. A numeric value that is not an integer
 // stops the load with AppError("'<text>' is not a valid integer value"): the keys before it
-// hold their new values, that key and the ones after it keep the old. A refused write stops
-// the save with AppError("Unable to write to <path>"); the keys before it stay written.
+// hold their new values, that key and the ones after it keep the old. The save writes all 29
+// keys in one replacement of the file, so a refused write (AppError("Unable to write to
+// <path>")) leaves the file as it was, every key of it.
 // Thread: UI thread only (the record has no lock).
 #include <string>
 #include <vector>

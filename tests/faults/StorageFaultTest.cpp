@@ -10,6 +10,7 @@
 #include "../link/LinkFixture.h"
 #include "../link/ProtocolCases.h"
 #include "SmallDisk.h"
+#include "UnflushableDisk.h"
 #include "common/Errors.h"
 #include "config/IniFile.h"
 #include "support/TempDir.h"
@@ -103,6 +104,30 @@ TEST(StorageFault, DataFileDiskFullOrReadOnly) {
   }
 }
 
+// A disk that takes the write into its cache and then fails to store it: the record must get
+// "k", since "o" tells the terminal to drop a record the next power cut would take, and the
+// status line must say why. The last record answered "o" stays, and nothing of the refused one
+// is left to be stored twice when the terminal sends it again.
+TEST(StorageFault, FlushThatFailsAnswersK) {
+  const std::string big(6000, 'x');
+  for (const int16_t overwrite : {0, 1}) {
+    SCOPED_TRACE(overwrite != 0 ? "replacing" : "appending");
+    const auto disk = UnflushableDisk::Make();
+    if (!disk) GTEST_SKIP() << UnflushableDisk::Why();
+    const std::string file = (disk->Path() / "dati.txt").string();
+    AppSettings settings = DefaultSettings(file);
+    settings.Overwrite = overwrite;
+    LinkFixture f(settings);
+    EXPECT_EQ(Deliver(f, "primo;1\r\n"), "o");
+    disk->Starve();
+    EXPECT_EQ(Deliver(f, big), "ok");
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_TRUE(f.ui.errors.front().ends_with(" (" + file + ")")) << f.ui.errors.front();
+    EXPECT_EQ(f.ui.status.back(), " Dati non memorizzati: " + f.ui.errors.front());
+    EXPECT_TRUE(ReadFileBytes(file) == "primo;1\r\n") << ReadFileBytes(file).size() << " bytes";
+  }
+}
+
 // The terminal keeps sending records onto a small disk until it is full: every record answered
 // "o" is in the file, each "k" is logged with its reason, and no success is logged for a record
 // that was not stored.
@@ -133,7 +158,7 @@ TEST(StorageFault, EveryAcknowledgedRecordIsOnTheFullDisk) {
 }
 
 // A settings save that the disk refuses names the file, and the file keeps every key it had:
-// the whole configuration must survive, not only the keys written before the refusal.
+// the whole configuration must survive, and no key of the refused save may be half in it.
 TEST(StorageFault, ConfigurationSaveRefusedKeepsTheFile) {
   // Just under one page, so the save's longer value needs a page the full disk has not got.
   std::string ini = "[Port Configuration]\r\nPorta=1\r\nBaudRate=9600\r\n[Device Map]\r\n";
@@ -148,7 +173,9 @@ TEST(StorageFault, ConfigurationSaveRefusedKeepsTheFile) {
     Inject(*disk, fault);
     IniFile file(path.string());
     try {
-      file.WriteString("File Configuration", "NomeFile", std::string(200, 'd'));
+      // A save of several keys (as the settings dialog's): none of them, or all.
+      file.WriteStrings({{"Port Configuration", "Porta", "2"},
+                         {"File Configuration", "NomeFile", std::string(200, 'd')}});
       ADD_FAILURE() << "the save was not refused";
     } catch (const AppError& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
