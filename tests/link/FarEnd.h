@@ -5,7 +5,8 @@
 //   FarEnd()                 a raw pty pair; the master is non-blocking
 //   SlavePath()              the device the port opens
 //   Send(bytes)              writes every byte to the line
-//   SendSome(bytes)          writes what the line takes at once; returns how many bytes
+//   SendSome(bytes)          writes what the line takes at once; returns how many bytes (on
+//                            Windows the far COM port writes whole: all of them)
 //   Received()               everything that arrived from the port so far (accumulated)
 //   AwaitReceived(n, ms)     waits (poll) until n characters in all arrived or `ms` passed
 //   HangUp()                 closes the terminal's end, as an unplugged cable does

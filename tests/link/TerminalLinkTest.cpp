@@ -4,6 +4,7 @@
 
 #include "LinkFixture.h"
 #include "ProtocolCases.h"
+#include "support/BuildPlatform.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -89,6 +90,9 @@ TEST(TerminalLink, CharactersAfterAFailureAreHandledAtOnce) {
 // A flood far larger than the receive queue, with records inside it: read in runs, every byte
 // still reaches the receiver once and in order, so each record is answered and stored exactly.
 TEST(TerminalLink, RecordsInsideAFloodOfUnframedBytesAreAllAnsweredAndStored) {
+  // The terminal must write only what the line takes at once, or a full line would hold the
+  // test's loop, which the program needs to read: the far COM port of Windows writes whole.
+  if (test::kWindowsBuild) GTEST_SKIP() << "needs a far end that writes without waiting (a pty)";
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
   std::string input, stored;

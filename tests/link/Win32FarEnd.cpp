@@ -19,6 +19,11 @@ void FarEnd::HangUp() {
 
 void FarEnd::Send(std::string_view bytes) const { WriteAll(master_, bytes); }
 
+size_t FarEnd::SendSome(std::string_view bytes) const {
+  Send(bytes);
+  return bytes.size();
+}
+
 const std::string& FarEnd::Received() {
   for (std::string got; !(got = ReadSome(master_, 4096, 1)).empty();) received_ += got;
   return received_;
