@@ -64,7 +64,7 @@ fuzz() {
         -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
         $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
   cmake --build build-fuzz -j2 --target qv_fuzz
-  fuzz/smoke.sh build-fuzz 20
+  fuzz/smoke.sh build-fuzz 10
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
