@@ -20,7 +20,6 @@
 #include "app/AppIcon.h"
 #include "app/LogTrim.h"
 #include "app/StatusMirror.h"
-#include "app/TitleBar.h"
 #include "app/TransferStatusDisplay.h"
 #include "app/UserDialogs.h"
 #include "common/Cp1252.h"
@@ -123,7 +122,6 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
       [this](uint16_t number) { return DevicePathFor(IniFile(settings_.ConfigFilePath), number); });
   setWindowTitle(kAppTitle);
   setWindowIcon(AppIcon());
-  RequestTitleOnlyFrame(*this);
   BuildControls();
   BuildMenu();
   BuildTray();

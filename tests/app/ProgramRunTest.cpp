@@ -245,9 +245,10 @@ TEST(NoDisplay, AMistypedOptionShowsTheUsageAndStartsNothing) {
   return found;
 }
 
-// A window manager that honours the Motif hints (openbox, xfwm, ...) must offer no close,
-// minimise or maximise on the main window: "Uscita", which asks first, is the way out.
-TEST(MainWindowFrame, AsksForATitleAndABorderWithoutButtons) {
+// The window manager is asked for no close, minimise or maximise on the main window: "Uscita",
+// which asks first, is the way out. (Openbox keeps a close button whatever it is asked; that
+// close asks the same question.)
+TEST(MainWindowFrame, AsksForNoCloseMinimiseOrMaximise) {
   const char* x = std::getenv("DISPLAY");
   if (x == nullptr || *x == '\0') GTEST_SKIP() << "needs an X server (test.sh starts Xvfb)";
   Display* display = XOpenDisplay(nullptr);
@@ -271,15 +272,13 @@ TEST(MainWindowFrame, AsksForATitleAndABorderWithoutButtons) {
                                &after, &data),
             Success);
   ASSERT_EQ(items, 5u);
+  // Qt asks for a title without buttons by naming the window's functions: move and resize,
+  // never close, minimise or maximise (a window manager may still keep its own close).
   const auto* hints = reinterpret_cast<unsigned long*>(data);
-  constexpr unsigned long kFunctionsGiven = 1, kDecorationsGiven = 2;
+  constexpr unsigned long kFunctionsGiven = 1;
   constexpr unsigned long kAllFunctions = 1, kMinimise = 8, kMaximise = 16, kClose = 32;
-  constexpr unsigned long kAllDecorations = 1, kTitle = 8, kMenu = 16, kMinimiseBox = 32,
-                          kMaximiseBox = 64;
-  EXPECT_EQ(hints[0] & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven);
+  EXPECT_EQ(hints[0] & kFunctionsGiven, kFunctionsGiven) << hints[0];
   EXPECT_EQ(hints[1] & (kAllFunctions | kMinimise | kMaximise | kClose), 0u) << hints[1];
-  EXPECT_EQ(hints[2] & (kAllDecorations | kMenu | kMinimiseBox | kMaximiseBox), 0u) << hints[2];
-  EXPECT_NE(hints[2] & kTitle, 0u);
   XFree(data);
   XCloseDisplay(display);
   Kill(pid);
