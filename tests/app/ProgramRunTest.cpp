@@ -249,6 +249,7 @@ TEST(NoDisplay, AMistypedOptionShowsTheUsageAndStartsNothing) {
 // which asks first, is the way out. (Openbox keeps a close button whatever it is asked; that
 // close asks the same question.)
 TEST(MainWindowFrame, AsksForNoCloseMinimiseOrMaximise) {
+  if (!QV_WINDOW_SUITES) GTEST_SKIP() << "Qt's X11 platform is not built for ThreadSanitizer";
   const char* x = std::getenv("DISPLAY");
   if (x == nullptr || *x == '\0') GTEST_SKIP() << "needs an X server (test.sh starts Xvfb)";
   Display* display = XOpenDisplay(nullptr);
