@@ -106,11 +106,13 @@ def build_initramfs(out, program, saver, program_ini, modules_dir):
         if found[0].suffix == ".xz":
             data = run(["xz", "-dc", str(found[0])], capture_output=True).stdout
         (root / "lib" / "modules" / (name + ".ko")).write_bytes(without_signature(data))
-    opt = root / "opt" / "qv"
-    opt.mkdir(parents=True)
-    shutil.copy2(program, opt / "quorvane")
-    shutil.copy2(saver, opt / "qv-inisave")
-    (opt / "quorvane.INI").write_bytes(program_ini)
+    # A folder of its own outside /usr and /opt: the program there is a copy that keeps its INI
+    # beside it, as one under a system prefix would not.
+    home = root / "qv"
+    home.mkdir(parents=True)
+    shutil.copy2(program, home / "quorvane")
+    shutil.copy2(saver, home / "qv-inisave")
+    (home / "quorvane.INI").write_bytes(program_ini)
     for binary in (program, saver, QT_OFFSCREEN):
         for lib in shared_libraries(binary):
             copy_at_same_path(lib, root)

@@ -16,7 +16,7 @@ exec >/dev/console 2>&1
 mkdir -p /tmp/run /root
 chmod 700 /tmp/run
 export HOME=/root XDG_RUNTIME_DIR=/tmp/run QT_QPA_PLATFORM=offscreen
-/opt/qv/quorvane &
+/qv/quorvane &
 app=$!
 
 for module in virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci virtio_blk; do
@@ -42,6 +42,6 @@ if grep -q qv.inisave /proc/cmdline; then
     usleep 100000
     n=$((n + 1))
   done
-  /opt/qv/qv-inisave /data/saver.INI --pause-ms 100 &
+  /qv/qv-inisave /data/saver.INI --pause-ms 100 &
 fi
 while true; do sleep 3600; done
