@@ -1,6 +1,5 @@
 #include "app/AboutBox.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +7,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/AppIcon.h"
 #include "app/UserDialogs.h"
@@ -25,6 +25,9 @@ QString WrappablePath(QString path) {
   return path;
 }
 
+constexpr int kWidth = 397;
+constexpr int kLeastHeight = 179;
+
 }  // namespace
 
 TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string()> configPath,
@@ -36,7 +39,7 @@ TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("About"));
   setWindowIcon(AppIcon());
-  setFixedSize(397, 179);
+  setFixedSize(kWidth, kLeastHeight);
 
   auto* bevel1 = new QFrame(this);
   bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -87,9 +90,12 @@ TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string
 
 void TFAbout::showEvent(QShowEvent* event) {
   lbNameVer_->setText(kAppTitle + QStringLiteral(" Ver. ") + QString::fromStdString(version_()));
-  const QString configPath = QFile::decodeName(QByteArray::fromStdString(configPath_()));
+  const QString configPath = QString::fromStdString(configPath_());
   lbConfigFile_->setText(QStringLiteral("Configurazione: ") + WrappablePath(configPath));
   lbConfigFile_->setToolTip(configPath);
+  // A deep path (a per-user install on Windows: C:\Users\<name>\AppData\Local\Programs\...)
+  // wraps to more lines than the box has room for: the box grows to show them all.
+  setFixedSize(kWidth, std::max(kLeastHeight, layout()->totalHeightForWidth(kWidth)));
   QDialog::showEvent(event);
   if (!event->spontaneous()) CentreOnScreen(*this);
 }

@@ -3,12 +3,13 @@
 // of the running executable; an executable without a version gives the line ending in " Ver. ".
 //
 //   TFAbout(version, configPath, parent)   version() gives the file version text and
-//                                          configPath() the configuration file in use, read
-//                                          when the box is shown
+//                                          configPath() the configuration file in use (UTF-8
+//                                          text), read when the box is shown
 //   LbNameVer()                            the name and version line
 //   LbConfigFile()                         the configuration file line, so a user who edits
 //                                          the INI by hand knows which one the program reads
 //
+// The box is 397 pixels wide and at least 179 high; it grows when the path needs more lines.
 // The box releases itself when closed (Qt::WA_DeleteOnClose). Thread: UI thread only.
 #include <QDialog>
 #include <functional>

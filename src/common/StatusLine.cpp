@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "common/ByteCode.h"
+#include "common/DayName.h"
 #include "common/OsFiles.h"
 
 namespace qv {
@@ -29,9 +30,9 @@ bool IsControl(uint8_t byte) {
 std::string StatusLinePrefix(std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   const std::tm local = os::LocalTime(seconds);
-  char text[64];
-  const size_t length = std::strftime(text, sizeof text, "%a %d %H:%M:%S", &local);
-  return std::string(text, length);
+  char text[32];
+  const size_t length = std::strftime(text, sizeof text, " %d %H:%M:%S", &local);
+  return os::AbbreviatedDayName(local) + std::string(text, length);
 }
 
 std::string StatusLineText(std::string_view text) {

@@ -2,9 +2,9 @@
 // A status-log line: a time prefix, then the status text as it may be shown. Every status line
 // passes through here, in the pane and on standard error alike.
 //
-//   StatusLinePrefix(when)   "ddd dd hh:mm:ss", with the locale's abbreviated day name
-//                            (LC_TIME), the day of the month in two digits and a 24-hour time;
-//                            UTF-8, as the locale gives it
+//   StatusLinePrefix(when)   "ddd dd hh:mm:ss", with the abbreviated day name of the user's
+//                            regional settings (DayName.h), the day of the month in two digits
+//                            and a 24-hour time; UTF-8 text
 //   StatusLineText(text)     the text with each control byte written as "{value}", and cut
 //                            after kStatusTextShown bytes with its full length said
 //

@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -88,19 +89,15 @@ constexpr std::array<const char*, 3> kModeHints{
     "Creazione file dati ricevuti dal terminale KR418",
     "Conversione in tastiera della stringa dati ricevuta dal lettore in RS232C",
     "Conversione in tastiera al termine della ricezione dei dati da terminale KR418"};
-constexpr int kClientWidth = 623;
-constexpr int kClientHeight = 536;
 
-constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware",
-                                                "RbCtrSoftware"};
+constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware", "RbCtrSoftware"};
 
 }  // namespace
 
 TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, UiServices& ui,
                            QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       settings_(settings),
       executablePath_(std::move(executablePath)),
       ui_(ui) {
@@ -137,22 +134,23 @@ TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, Ui
   layout->addLayout(columns, 1);
   layout->addWidget(status);
 
-  FitEveryMode();
+  // Each arrangement once, so that the width fits the widest; "KR418" starts selected.
+  for (const auto& [button, caption] : options_[Control::GpModalita]) button->setChecked(true);
+  options_[Control::GpModalita].front().first->setChecked(true);
 }
 
-// One size for every mode, so that switching modes never squeezes a field: the room the
-// largest arrangement needs, and at least the product's 623 x 536.
-void TFSettaPorta::FitEveryMode() {
-  QSize needed(kClientWidth, kClientHeight);
-  for (const auto& [button, caption] : options_[Control::GpModalita]) {
-    button->setChecked(true);
-    // The panels' visibility changed on a dialog not shown yet: no layout has heard of it.
-    for (QWidget* child : findChildren<QWidget*>()) child->updateGeometry();
-    for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
-    needed = needed.expandedTo(layout()->totalSizeHint());
-  }
-  options_[Control::GpModalita].front().first->setChecked(true);
-  setFixedSize(needed);
+// The dialog fits its content. Its height is what the arrangement shown needs: the delays and
+// the data file are not shown in every mode, and room kept for them would stand empty below a
+// shorter arrangement. Its width is what the widest arrangement seen so far needs (the
+// constructor shows it each one), so that the columns stay put when the mode changes.
+void TFSettaPorta::FitToArrangement() {
+  // The panels' visibility may have changed on a dialog not shown yet: no layout has heard of
+  // it.
+  for (QWidget* child : findChildren<QWidget*>()) child->updateGeometry();
+  for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
+  const QSize needed = layout()->totalSizeHint();
+  width_ = std::max(width_, needed.width());
+  setFixedSize(width_, needed.height());
 }
 
 QWidget* TFSettaPorta::BuildPortColumn() {
@@ -226,10 +224,10 @@ QWidget* TFSettaPorta::BuildModeColumn() {
 
   // PnTerminale and PnSostituzioni share one place; the mode shows one of them.
   auto* shared = new QGridLayout;
-  pnTerminale_ = BuildCharacterPanel("PnTerminale", "Preamboli", "Postamboli", kPreambles,
-                                     kPostambles);
-  pnSostituzioni_ = BuildCharacterPanel("PnSostituzioni", "Sostituisci Carattere",
-                                        "Con Carattere", kReplaced, kReplacements);
+  pnTerminale_ =
+      BuildCharacterPanel("PnTerminale", "Preamboli", "Postamboli", kPreambles, kPostambles);
+  pnSostituzioni_ = BuildCharacterPanel("PnSostituzioni", "Sostituisci Carattere", "Con Carattere",
+                                        kReplaced, kReplacements);
   shared->addWidget(pnTerminale_, 0, 0);
   shared->addWidget(pnSostituzioni_, 0, 0);
   layout->addLayout(shared);
@@ -237,8 +235,7 @@ QWidget* TFSettaPorta::BuildModeColumn() {
   pnEmulazione_ = new QFrame(column);
   pnEmulazione_->setObjectName(QStringLiteral("PnEmulazione"));
   auto* delays = new QGridLayout(pnEmulazione_);
-  delays->addWidget(new QLabel(Text("Gestione ritardi nell'invio dati alla tastiera")), 0, 0, 1,
-                    2);
+  delays->addWidget(new QLabel(Text("Gestione ritardi nell'invio dati alla tastiera")), 0, 0, 1, 2);
   const std::array<std::pair<Control, const char*>, 3> delayFields{{
       {Control::SpRitardoIntercar, "Ritardo millisecondi intercarattere:"},
       {Control::SpRitardorecord, "Ritardo millisecondi fine record:"},
@@ -280,15 +277,12 @@ QWidget* TFSettaPorta::BuildModeColumn() {
   files->addWidget(edNomeFile_, 0, 0);
   files->addWidget(cercaFile, 0, 1);
   files->addWidget(ckSovrascrivi_, 1, 0, 1, 2);
-  files->addWidget(new QLabel(Text("Cartella contenente i file da inviare al terminale")), 2, 0,
-                   1, 2);
+  files->addWidget(new QLabel(Text("Cartella contenente i file da inviare al terminale")), 2, 0, 1,
+                   2);
   files->addWidget(edNomeCartella_, 3, 0);
   files->addWidget(cercaCartella, 3, 1);
   layout->addWidget(filename);
   layout->addStretch();
-
-  // "KR418" starts selected, with its panels.
-  options_[Control::GpModalita].front().first->setChecked(true);
   return column;
 }
 
@@ -397,8 +391,9 @@ void TFSettaPorta::ShowDevicePath() {
 void TFSettaPorta::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  CentreOnScreen(*this);
+  // The loaded mode sets the height: centre the dialog as it will stay.
   FormShow();
+  CentreOnScreen(*this);
 }
 
 void TFSettaPorta::FormShow() {
@@ -438,13 +433,14 @@ void TFSettaPorta::RbModoVo61Click() {
     }
     gpFilename_->setVisible(arrangement->filenameVisible);
     if (arrangement->dataFileEnabled) {
-      for (QWidget* widget : {static_cast<QWidget*>(edNomeFile_),
-                              static_cast<QWidget*>(btCercaFile_),
-                              static_cast<QWidget*>(ckSovrascrivi_)}) {
+      for (QWidget* widget :
+           {static_cast<QWidget*>(edNomeFile_), static_cast<QWidget*>(btCercaFile_),
+            static_cast<QWidget*>(ckSovrascrivi_)}) {
         widget->setEnabled(*arrangement->dataFileEnabled);
       }
     }
   }
+  FitToArrangement();
 }
 
 void TFSettaPorta::BtSaveClick() {
@@ -471,8 +467,7 @@ void TFSettaPorta::BtCercaCartellaClick() {
   }
 }
 
-std::optional<QString> TFSettaPorta::ChooseFile(const QString& title,
-                                                const QString& startFolder) {
+std::optional<QString> TFSettaPorta::ChooseFile(const QString& title, const QString& startFolder) {
   // A data file that does not exist yet may be named: the terminal's records create it.
   QFileDialog dialog(this, title, startFolder);
   dialog.setFileMode(QFileDialog::AnyFile);

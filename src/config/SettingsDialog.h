@@ -56,12 +56,12 @@ class TFSettaPorta : public QDialog, private SettingsDialogControls {
 
  private:
   void FormShow();
-  void FitEveryMode();
+  void FitToArrangement();
   void RbModoVo61Click();
   void ShowDevicePath();
   // An option group of fixed items; `handler` runs with the item's position on selection.
-  QButtonGroup* AddOptionGroup(QGroupBox* box, std::span<const std::string_view> items,
-                               int initial, void (TFSettaPorta::*handler)(int));
+  QButtonGroup* AddOptionGroup(QGroupBox* box, std::span<const std::string_view> items, int initial,
+                               void (TFSettaPorta::*handler)(int));
   void SelectOptionIndex(QButtonGroup* group, int index);
   void RgPortaClick(int index);
   void RgVelocitaClick(int index);
@@ -105,6 +105,7 @@ class TFSettaPorta : public QDialog, private SettingsDialogControls {
   QLineEdit* edNomeCartella_ = nullptr;
   QAbstractButton* btCercaFile_ = nullptr;
   QCheckBox* ckSovrascrivi_ = nullptr;
+  int width_ = 0;  // the widest arrangement's width so far (FitToArrangement)
 };
 
 }  // namespace qv

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
@@ -21,8 +21,7 @@ TEST(AboutBox, LineIsTitleVerAndTheFileVersionAsGiven) {
   for (const auto& [version, line] :
        {std::pair{"2.10.0.305", "Quorvane Ver. 2.10.0.305"}, std::pair{"", "Quorvane Ver. "}}) {
     QPointer<TFAbout> box = new TFAbout([v = std::string(version)] { return v; },
-                                        [] { return std::string(kConfig); },
-                                        nullptr);
+                                        [] { return std::string(kConfig); }, nullptr);
     EXPECT_EQ(box->windowTitle(), "About");
     EXPECT_EQ(box->LbNameVer()->text(), "NomeApp");
     box->show();
@@ -35,6 +34,45 @@ TEST(AboutBox, LineIsTitleVerAndTheFileVersionAsGiven) {
     box->findChild<QPushButton*>("BtChiudi")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
+  }
+}
+
+// A per-user install keeps its INI deep in the user's profile: the box shows the whole path,
+// every line of it above "Ok", however many lines it takes, whichever separator it has; also
+// in a larger font, as Windows' own is and as users with weak sight set it.
+TEST(AboutBox, ShowsALongPathWhole) {
+  test::QtApp();
+  const char* const paths[] = {
+      "C:\\Users\\Administrator\\AppData\\Local\\Programs\\Quorvane\\quorvane.INI",
+      "C:\\Users\\\xD0\x9C\xD0\xB0\xD1\x80\xD0\xB8\xD1\x8F "
+      "\xD0\x94\xD0\xBE\xD0\xBB\xD0\xB3\xD0\xBE\xD1\x80\xD1\x83\xD0\xBA\xD0\xBE"
+      "\xD0\xB2\xD0\xB0\\AppData\\Local\\Programs\\Quorvane\\Dati\\Magazzino "
+      "centrale\\quorvane.INI",
+      "/home/operatore/.local/share/applications/quorvane/postazioni/magazzino/quorvane.INI",
+      "\\\\server\\condivisa\\Reparto spedizioni\\Postazioni di raccolta\\Banco numero 3\\"
+      "Terminali portatili\\Configurazioni in uso\\Quorvane\\quorvane.INI",
+  };
+  for (const char* path : paths) {
+    for (const int points : {0, 14}) {
+      SCOPED_TRACE(std::string(path) + " at " + std::to_string(points) + " points");
+      QPointer<TFAbout> box = new TFAbout([] { return std::string("1.6.0.0"); },
+                                          [path] { return std::string(path); }, nullptr);
+      if (points > 0) box->setFont(QFont(box->font().family(), points));
+      box->show();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const QLabel* label = box->LbConfigFile();
+      EXPECT_EQ(label->text().remove(QChar(0x200B)),
+                QString("Configurazione: ") + QString::fromUtf8(path));
+      const QRect place(label->mapTo(box, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(box->rect().contains(place));
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+      const auto* ok = box->findChild<QPushButton*>("BtChiudi");
+      EXPECT_LT(place.bottom(), ok->mapTo(box, QPoint(0, 0)).y());
+      EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+      EXPECT_EQ(box->width(), 397);
+      EXPECT_GE(box->height(), 179);
+      delete box;
+    }
   }
 }
 

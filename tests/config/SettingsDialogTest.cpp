@@ -6,15 +6,16 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QFocusEvent>
-#include <QLocale>
-#include <QScreen>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <algorithm>
 #include <filesystem>
 
 #include "support/RecordingUi.h"
@@ -120,8 +121,8 @@ TEST_F(SettingsDialogTest, OpensWithTheDefaultsWhenThereIsNoFile) {
 
 TEST_F(SettingsDialogTest, CharacterFieldsNameTheirCharacter) {
   Open();
-  const std::pair<int, QString> cases[] = {
-      {13, "CR"}, {65, "A"}, {32, "SPACE"}, {255, "SP"}, {-1, " "}, {232, QString(QChar(0xE8))}};
+  const std::pair<int, QString> cases[] = {{13, "CR"},  {65, "A"}, {32, "SPACE"},
+                                           {255, "SP"}, {-1, " "}, {232, QString(QChar(0xE8))}};
   for (const auto& [value, label] : cases) {
     Find<QSpinBox>("spPre1")->setValue(value);
     Find<QSpinBox>("SpSostituito4")->setValue(value);
@@ -157,8 +158,8 @@ TEST_F(SettingsDialogTest, ModeArrangesThePanels) {
     EXPECT_EQ(Find<QWidget>("PnTerminale")->isVisibleTo(dialog), step.terminale);
     EXPECT_EQ(Find<QWidget>("PnSostituzioni")->isVisibleTo(dialog), step.sostituzioni);
     EXPECT_EQ(Find<QWidget>("PnEmulazione")->isVisibleTo(dialog), step.emulazione);
-    for (const char* name : {"SpRitardorecord", "lbRitardorecord", "SpRitardoOgni",
-                             "lbRitardoOgni"}) {
+    for (const char* name :
+         {"SpRitardorecord", "lbRitardorecord", "SpRitardoOgni", "lbRitardoOgni"}) {
       EXPECT_EQ(Find<QWidget>(name)->isEnabled(), step.recordDelays) << name;
     }
     EXPECT_EQ(Find<QWidget>("gpFilename")->isVisibleTo(dialog), step.filename);
@@ -186,38 +187,48 @@ TEST_F(SettingsDialogTest, SaveStoresEmptiedFieldsAsTheirMinimum) {
   EXPECT_EQ(settings.Postamble3, 13);
   EXPECT_EQ(settings.ControlloFlusso, "SOFTWARE");
   const std::string saved = dir.Read("quorvane.INI");
-  for (const char* line : {"\nPreamble1=-1\n", "\nOgniXcar=1\n", "\nPostamble3=13\n",
-                           "\nControlloFlusso=SOFTWARE\n", "\nNomeFile=/data/in.txt\n",
-                           "\nModo=KR418\n"}) {
+  for (const char* line :
+       {"\nPreamble1=-1\n", "\nOgniXcar=1\n", "\nPostamble3=13\n", "\nControlloFlusso=SOFTWARE\n",
+        "\nNomeFile=/data/in.txt\n", "\nModo=KR418\n"}) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
   }
   EXPECT_TRUE(ui.errors.empty());
 }
 
-// Every text and value whole, in every mode: each widget gets at least the room it asks for,
-// and the dialog keeps one size (at least 623 x 536) whatever the mode.
-TEST_F(SettingsDialogTest, NothingIsCutOffInAnyMode) {
+// Every text and value whole, in every mode, and no band of empty room: each widget gets at
+// least the room it asks for, the lowest control of the arrangement shown sits just above the
+// status bar, and the width stays when the mode changes. Run at 100 %, 125 % and 150 % scale
+// (QT_SCALE_FACTOR, see CMakeLists.txt).
+TEST_F(SettingsDialogTest, FitsItsContentInEveryMode) {
   Open();
-  const QSize size = dialog->size();
-  EXPECT_GE(size.width(), 623);
-  EXPECT_GE(size.height(), 536);
-  for (const char* mode : {"RbModoKR418", "RbModoVo61", "RbModoEmulazione"}) {
+  const int width = dialog->width();
+  const QWidget* status = Find<QWidget>("Stato");
+  for (const char* mode : {"RbModoKR418", "RbModoVo61", "RbModoEmulazione", "RbModoKR418"}) {
     SCOPED_TRACE(mode);
     Find<QRadioButton>(mode)->setChecked(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_EQ(dialog->size(), size);
+    EXPECT_EQ(dialog->width(), width);
+    EXPECT_EQ(status->geometry().bottom(), dialog->rect().bottom());
+    int lowest = 0;
     for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-      if (!widget->isVisible() || widget->inherits("QLineEdit") || widget->inherits("QToolBar") ||
-          widget->inherits("QStatusBar") || widget->objectName().startsWith("qt_")) {
+      if (!widget->isVisible() || widget->inherits("QToolBar") || widget->inherits("QStatusBar") ||
+          widget->objectName().startsWith("qt_") || widget->parentWidget() == status) {
         continue;
       }
+      const std::string name =
+          std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
+      const QRect place(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+      EXPECT_TRUE(dialog->rect().contains(place)) << name;
+      lowest = std::max(lowest, place.bottom());
+      if (widget->inherits("QLineEdit")) continue;
       const QSize wanted = widget->minimumSizeHint().isValid() ? widget->sizeHint() : QSize();
       if (!wanted.isValid()) continue;
-      EXPECT_GE(widget->width(), wanted.width())
-          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
-      EXPECT_GE(widget->height(), wanted.height())
-          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+      EXPECT_GE(widget->width(), wanted.width()) << name;
+      EXPECT_GE(widget->height(), wanted.height()) << name;
     }
+    // The layout's own margin and spacing, and no more.
+    EXPECT_LE(status->geometry().top() - lowest, 24);
+    EXPECT_GT(status->geometry().top(), lowest);
   }
 }
 
@@ -252,8 +263,10 @@ TEST_F(SettingsDialogTest, LeavingANumberFieldKeepsTheEdit) {
     const char* typed;
     int kept;
   };
-  const Edit edits[] = {{"spPre1", "", -1},      {"spPre2", "300", 255},
-                        {"spPre3", "-5", -1},    {"spPost1", "65", 65},
+  const Edit edits[] = {{"spPre1", "", -1},
+                        {"spPre2", "300", 255},
+                        {"spPre3", "-5", -1},
+                        {"spPost1", "65", 65},
                         {"SpRitardoIntercar", "", 0}};
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.field);
@@ -376,16 +389,16 @@ TEST_F(SettingsDialogTest, ChoosersStartInTheEditsFolder) {
   Find<QPushButton>("BtCercaCartella")->click();
   EXPECT_EQ(Find<QLineEdit>("EdNomeCartella")->text(), "/srv/out/");
 
-  const std::vector<std::pair<QString, QString>> asked{
-      {"Selezionare file scarico dati", "/data/"},
-      {"Selezionare una Cartella", "/srv/old/"},
-      {"Selezionare una Cartella", "/srv/out/"}};
+  const std::vector<std::pair<QString, QString>> asked{{"Selezionare file scarico dati", "/data/"},
+                                                       {"Selezionare una Cartella", "/srv/old/"},
+                                                       {"Selezionare una Cartella", "/srv/out/"}};
   EXPECT_EQ(dialog->asked, asked);
   EXPECT_EQ(settings.NomeCartella, dir.Path().string() + "/upload/") << "stored only by a save";
 }
 
 TEST_F(SettingsDialogTest, ConversionErrorStopsTheOpening) {
-  dir.Write("quorvane.INI", "[Port Configuration]\nPorta=3\n[Delay Emulation]\nIntercar=5\nRecord=x\n");
+  dir.Write("quorvane.INI",
+            "[Port Configuration]\nPorta=3\n[Delay Emulation]\nIntercar=5\nRecord=x\n");
   Open();
   EXPECT_EQ(ui.errors, std::vector<std::string>{"'x' is not a valid integer value"});
   EXPECT_EQ(Find<QSpinBox>("SpRitardoIntercar")->value(), 5);

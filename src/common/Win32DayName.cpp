@@ -1,0 +1,37 @@
+#include "common/Win32DayName.h"
+
+#include <windows.h>
+
+#include "common/DayName.h"
+
+namespace qv::os {
+namespace {
+
+std::string Utf8Of(const wchar_t* wide, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+std::string AbbreviatedDayNameIn(const wchar_t* locale, const std::tm& local) {
+  SYSTEMTIME date{};
+  date.wYear = static_cast<WORD>(local.tm_year + 1900);
+  date.wMonth = static_cast<WORD>(local.tm_mon + 1);
+  date.wDayOfWeek = static_cast<WORD>(local.tm_wday);
+  date.wDay = static_cast<WORD>(local.tm_mday);
+  wchar_t name[80];
+  // The length counts the closing null, which the text does not keep.
+  const int length = GetDateFormatEx(locale, 0, &date, L"ddd", name, 80, nullptr);
+  if (length <= 1) return {};
+  return Utf8Of(name, length - 1);
+}
+
+std::string AbbreviatedDayName(const std::tm& local) {
+  return AbbreviatedDayNameIn(LOCALE_NAME_USER_DEFAULT, local);
+}
+
+}  // namespace qv::os
