@@ -227,6 +227,7 @@ if [ -n "${QV_WINDOWS_SCREENSHOTS:-}" ]; then
   if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
        QV_TERMSIM="$termsim" QV_WORK="$run/program" \
        QV_SHOT="$program_build/tests/windows/qv-window-shot.exe" \
+       QV_SETUP="$program_build/quorvane-setup.exe" \
        QV_SHOTS="$(realpath "$QV_WINDOWS_SCREENSHOTS")" windows_screenshots; then
     failed=1
   fi

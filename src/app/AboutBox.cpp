@@ -70,7 +70,10 @@ TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string
   lbConfigFile_->setFixedWidth(220);
   lbConfigFile_->setWordWrap(true);
   lbConfigFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A borderless panel: its labels line up with the picture's frame, and the 220-pixel name
+  // line fits beside the picture in 397 pixels under every style's own margins.
   auto* panelLayout = new QVBoxLayout(pnAbout);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->addWidget(lbNameVer_);
   panelLayout->addStretch();
   panelLayout->addWidget(lbConfigFile_);
@@ -94,8 +97,10 @@ void TFAbout::showEvent(QShowEvent* event) {
   lbConfigFile_->setText(QStringLiteral("Configurazione: ") + WrappablePath(configPath));
   lbConfigFile_->setToolTip(configPath);
   // A deep path (a per-user install on Windows: C:\Users\<name>\AppData\Local\Programs\...)
-  // wraps to more lines than the box has room for: the box grows to show them all.
-  setFixedSize(kWidth, std::max(kLeastHeight, layout()->totalHeightForWidth(kWidth)));
+  // wraps to more lines than the box has room for: the box grows to show them all, and is never
+  // narrower than its content.
+  const int width = std::max(kWidth, layout()->totalMinimumSize().width());
+  setFixedSize(width, std::max(kLeastHeight, layout()->totalHeightForWidth(width)));
   QDialog::showEvent(event);
   if (!event->spontaneous()) CentreOnScreen(*this);
 }

@@ -9,7 +9,8 @@
 //   LbConfigFile()                         the configuration file line, so a user who edits
 //                                          the INI by hand knows which one the program reads
 //
-// The box is 397 pixels wide and at least 179 high; it grows when the path needs more lines.
+// The box is 397 by 179 pixels, and grows where its content needs more: a path of many lines,
+// a style with wide margins.
 // The box releases itself when closed (Qt::WA_DeleteOnClose). Thread: UI thread only.
 #include <QDialog>
 #include <functional>

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTranslator>
+#include <memory>
 
 #include "QtApp.h"
 #include "app/AboutBox.h"
@@ -39,7 +43,8 @@ TEST(AboutBox, LineIsTitleVerAndTheFileVersionAsGiven) {
 
 // A per-user install keeps its INI deep in the user's profile: the box shows the whole path,
 // every line of it above "Ok", however many lines it takes, whichever separator it has; also
-// in a larger font, as Windows' own is and as users with weak sight set it.
+// in a larger font, as Windows' own is and as users with weak sight set it, and under a style
+// with Windows' wider margins.
 TEST(AboutBox, ShowsALongPathWhole) {
   test::QtApp();
   const char* const paths[] = {
@@ -53,23 +58,28 @@ TEST(AboutBox, ShowsALongPathWhole) {
       "Terminali portatili\\Configurazioni in uso\\Quorvane\\quorvane.INI",
   };
   for (const char* path : paths) {
-    for (const int points : {0, 14}) {
-      SCOPED_TRACE(std::string(path) + " at " + std::to_string(points) + " points");
+    for (const auto& [points, style] :
+         {std::pair{0, ""}, std::pair{14, ""}, std::pair{0, "Windows"}, std::pair{14, "Windows"}}) {
+      SCOPED_TRACE(std::string(path) + " at " + std::to_string(points) + " points, style " + style);
       QPointer<TFAbout> box = new TFAbout([] { return std::string("1.6.0.0"); },
                                           [path] { return std::string(path); }, nullptr);
       if (points > 0) box->setFont(QFont(box->font().family(), points));
+      std::unique_ptr<QStyle> ownStyle(*style ? QStyleFactory::create(style) : nullptr);
+      if (ownStyle) box->setStyle(ownStyle.get());
       box->show();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       const QLabel* label = box->LbConfigFile();
       EXPECT_EQ(label->text().remove(QChar(0x200B)),
                 QString("Configurazione: ") + QString::fromUtf8(path));
       const QRect place(label->mapTo(box, QPoint(0, 0)), label->size());
-      EXPECT_TRUE(box->rect().contains(place));
+      // Inside the box's margins: a label that reaches the edge is cut by the frame's border.
+      EXPECT_TRUE(box->layout()->contentsRect().contains(place))
+          << place.right() << " past " << box->layout()->contentsRect().right();
       EXPECT_GE(label->height(), label->heightForWidth(label->width()));
       const auto* ok = box->findChild<QPushButton*>("BtChiudi");
       EXPECT_LT(place.bottom(), ok->mapTo(box, QPoint(0, 0)).y());
       EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
-      EXPECT_EQ(box->width(), 397);
+      EXPECT_GE(box->width(), 397);
       EXPECT_GE(box->height(), 179);
       delete box;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/StatusLine.h"
@@ -19,9 +20,18 @@ std::tm Day(int offset) {
   return day;
 }
 
+// The UTF-16 text of `utf8`; empty when it is not valid UTF-8.
+std::wstring Wide(const std::string& utf8) {
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                       static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                      wide.data(), size);
+  return wide;
+}
+
 // The C runtime writes English day names under every regional setting; the status log must
-// read as the user's own settings write them, and a name with letters beyond ASCII must reach
-// the log as those letters.
+// read as the user's own settings write them.
 TEST(Win32DayName, NamesTheDayAsTheRegionalSettingsWriteIt) {
   const struct {
     const wchar_t* locale;
@@ -29,13 +39,24 @@ TEST(Win32DayName, NamesTheDayAsTheRegionalSettingsWriteIt) {
   } cases[] = {
       {L"it-IT", {"mar", "mer", "gio", "ven", "sab", "dom", "lun"}},
       {L"en-US", {"Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon"}},
-      {L"ru-RU",
-       {"\xD0\x92\xD1\x82", "\xD0\xA1\xD1\x80", "\xD0\xA7\xD1\x82", "\xD0\x9F\xD1\x82",
-        "\xD0\xA1\xD0\xB1", "\xD0\x92\xD1\x81", "\xD0\x9F\xD0\xBD"}},
   };
   for (const auto& c : cases) {
     for (int offset = 0; offset < 7; ++offset) {
       EXPECT_EQ(AbbreviatedDayNameIn(c.locale, Day(offset)), c.week[offset]) << offset;
+    }
+  }
+}
+
+// Names beyond ASCII reach the log as their letters: each day's name is the locale's own
+// abbreviation for that weekday (LOCALE_SABBREVDAYNAME1 is Monday's, 7 Sunday's).
+TEST(Win32DayName, NamesBeyondAsciiAreTheLocalesOwn) {
+  for (const wchar_t* locale : {L"ru-RU", L"el-GR", L"pl-PL", L"ja-JP", L"es-ES"}) {
+    for (int offset = 0; offset < 7; ++offset) {
+      const std::tm day = Day(offset);
+      wchar_t expected[80];
+      ASSERT_GT(
+          GetLocaleInfoEx(locale, LOCALE_SABBREVDAYNAME1 + (day.tm_wday + 6) % 7, expected, 80), 1);
+      EXPECT_EQ(Wide(AbbreviatedDayNameIn(locale, day)), expected) << offset;
     }
   }
 }

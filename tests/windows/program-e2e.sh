@@ -225,33 +225,60 @@ keyboard_e2e() {
 # QV_SHOT, the camera (qv-window-shot.exe). The window is brought out of the tray by a second
 # start, the dialogs opened from the menu bar with the keyboard.
 windows_screenshots() {
-  # In C:\Quorvane, so that the paths the pictures show are short and read like a user's.
-  local app="$WINEPREFIX/drive_c/Quorvane"
-  local data="$app/dati.txt" upload="$app/upload"
+  # From a default per-user install, made by the installer as a user makes it, so that the
+  # pictures show the program where users have it, and its INI path as deep as theirs.
+  local app
+  app=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Programs/Quorvane
   rm -rf "$app"
-  mkdir -p "$app" "$upload" "$QV_SHOTS"
-  cp -r "$QV_DEPLOY/." "$app/"
-  cp "$QV_SHOT" "$app/"
-  chmod -R u+w "$app"
+  wine "$QV_SETUP" /CurrentUser /S
+  if [ ! -f "$app/quorvane.exe" ]; then
+    echo "screenshots: the per-user install is missing from $app" >&2
+    return 1
+  fi
+  local data="$app/quorvane.Txt" upload="$app/upload"
+  mkdir -p "$upload" "$QV_SHOTS"
   e2e_check_com1 || return 1
   e2e_write_ini "$app" KR418 "$data" "$upload"
   # Under Wine on a bare X server: frames drawn by Wine itself, as Windows draws them (there is
   # no window manager to draw them), and text through FreeType, as Wine's GDI fonts leave the
   # text of line edits and spin boxes unpainted. Both for these pictures only.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  e2e_start "$app" "$QV_WORK/shots.log" -platform windows:fontengine=freetype || return 1
-  "$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 --record 'A12345;10;lotto 42' \
-      --record 'B77;3;caff\xE8' --bad-checksum 'rifiutato' >/dev/null 2>&1 || true
-  wine "$app/quorvane.exe" 2>/dev/null
-  local shot="$app/qv-window-shot.exe" result=0 out
-  out=$(winepath -w "$QV_SHOTS")
-  wine "$shot" shot Quorvane "$out\\windows-main-window.png" || result=1
-  wine "$shot" wait Quorvane keys alt,enter,up,up,enter shot Configurazione \
-       "$out\\windows-settings.png" keys escape || result=1
-  wine "$shot" wait Quorvane keys alt,right,enter shot About "$out\\windows-about.png" \
-       keys escape || result=1
-  e2e_end || true
+  # The picture taker runs on the program's runtime libraries: beside it.
+  local result=0 out shot="$app/qv-window-shot.exe" log="$QV_WORK/shots.log"
+  cp "$QV_SHOT" "$shot"
+  # Italian regional settings, as the program's users have them: Wine takes them from the
+  # locale variables, and the status log's day names must follow them. (Bash itself, which
+  # may have no Italian locale, would warn of the assignment.)
+  if ! { LC_ALL=it_IT.UTF-8 e2e_start "$app" "$log" -platform windows:fontengine=freetype; } \
+       2>/dev/null; then
+    echo "screenshots: quorvane.exe did not open its port:" >&2
+    cat "$log" >&2
+    result=1
+  fi
+  if [ "$result" = 0 ]; then
+    if grep -qE '^(lun|mar|mer|gio|ven|sab|dom) [0-9]{2} [0-9:]{8} Seriale Aperta' \
+         "$log"; then
+      echo "screenshots: the status log names the day in Italian"
+    else
+      echo "screenshots: the status log does not name the day as the Italian settings do:" >&2
+      grep 'Seriale Aperta' "$log" >&2
+      result=1
+    fi
+    "$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 \
+        --record 'A12345;10;lotto 42' --record 'B77;3;caff\xE8' --bad-checksum 'rifiutato' \
+        >/dev/null 2>&1 || true
+    LC_ALL=it_IT.UTF-8 wine "$app/quorvane.exe" 2>/dev/null
+    out=$(winepath -w "$QV_SHOTS")
+    LC_ALL=it_IT.UTF-8 wine "$shot" shot Quorvane "$out\\windows-main-window.png" || result=1
+    LC_ALL=it_IT.UTF-8 wine "$shot" wait Quorvane keys alt,enter,up,up,enter shot Configurazione \
+         "$out\\windows-settings.png" keys escape || result=1
+    LC_ALL=it_IT.UTF-8 wine "$shot" wait Quorvane keys alt,right,enter shot About \
+         "$out\\windows-about.png" keys escape || result=1
+    e2e_end || result=1
+  fi
   wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1
+  wine "$app/uninstall.exe" /CurrentUser /S
+  # The uninstaller leaves the user's INI and data file, which this run made.
   rm -rf "$app"
   return "$result"
 }
