@@ -277,8 +277,18 @@ windows_screenshots() {
     e2e_end || result=1
   fi
   wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1
+  # What this run added to the folder goes first, so that the uninstaller, which runs on after
+  # it has been started, removes the folder; the next install must not meet it at work.
+  rm -rf "$shot" "$app/quorvane.INI" "$data" "$upload"
   wine "$app/uninstall.exe" /CurrentUser /S
-  # The uninstaller leaves the user's INI and data file, which this run made.
-  rm -rf "$app"
+  for _ in $(seq 1 300); do
+    [ -e "$app" ] || break
+    sleep 0.1
+  done
+  if [ -e "$app" ]; then
+    echo "screenshots: the per-user uninstall left $app behind:" $(ls -A "$app") >&2
+    rm -rf "$app"
+    result=1
+  fi
   return "$result"
 }
