@@ -227,8 +227,18 @@ keyboard_e2e() {
 windows_screenshots() {
   # From a default per-user install, made by the installer as a user makes it, so that the
   # pictures show the program where users have it, and its INI path as deep as theirs.
-  local app
-  app=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Programs/Quorvane
+  local app="" local_appdata=""
+  # Wine's cmd has been seen to print nothing once, on a prefix whose display settings had just
+  # changed: ask again before giving up.
+  for _ in 1 2 3 4 5; do
+    local_appdata=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+    [ -n "$local_appdata" ] && break
+  done
+  if [ -z "$local_appdata" ]; then
+    echo "screenshots: Wine does not say where %LOCALAPPDATA% is" >&2
+    return 1
+  fi
+  app=$(winepath -u "$local_appdata")/Programs/Quorvane
   rm -rf "$app"
   wine "$QV_SETUP" /CurrentUser /S
   if [ ! -f "$app/quorvane.exe" ]; then
