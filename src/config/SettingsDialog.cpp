@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -38,9 +37,10 @@ namespace {
 // The product's fixed texts are cp1252 bytes.
 QString Text(std::string_view cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 
-// Paths are the OS's bytes, never cp1252.
-QString FromPath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// Paths are UTF-8 text on every platform, never cp1252, and never the ANSI code page (which
+// cannot hold a Cyrillic folder on an Italian Windows).
+QString FromPath(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string ToPath(const QString& path) { return path.toUtf8().toStdString(); }
 
 // A spin field whose text editor is reachable (for the longest entry and the label), and whose
 // edit survives leaving the field: any number of the field's length may be typed, and on
@@ -91,16 +91,14 @@ constexpr std::array<const char*, 3> kModeHints{
 constexpr int kClientWidth = 623;
 constexpr int kClientHeight = 536;
 
-constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware",
-                                                "RbCtrSoftware"};
+constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware", "RbCtrSoftware"};
 
 }  // namespace
 
 TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, UiServices& ui,
                            QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       settings_(settings),
       executablePath_(std::move(executablePath)),
       ui_(ui) {
@@ -226,10 +224,10 @@ QWidget* TFSettaPorta::BuildModeColumn() {
 
   // PnTerminale and PnSostituzioni share one place; the mode shows one of them.
   auto* shared = new QGridLayout;
-  pnTerminale_ = BuildCharacterPanel("PnTerminale", "Preamboli", "Postamboli", kPreambles,
-                                     kPostambles);
-  pnSostituzioni_ = BuildCharacterPanel("PnSostituzioni", "Sostituisci Carattere",
-                                        "Con Carattere", kReplaced, kReplacements);
+  pnTerminale_ =
+      BuildCharacterPanel("PnTerminale", "Preamboli", "Postamboli", kPreambles, kPostambles);
+  pnSostituzioni_ = BuildCharacterPanel("PnSostituzioni", "Sostituisci Carattere", "Con Carattere",
+                                        kReplaced, kReplacements);
   shared->addWidget(pnTerminale_, 0, 0);
   shared->addWidget(pnSostituzioni_, 0, 0);
   layout->addLayout(shared);
@@ -237,8 +235,7 @@ QWidget* TFSettaPorta::BuildModeColumn() {
   pnEmulazione_ = new QFrame(column);
   pnEmulazione_->setObjectName(QStringLiteral("PnEmulazione"));
   auto* delays = new QGridLayout(pnEmulazione_);
-  delays->addWidget(new QLabel(Text("Gestione ritardi nell'invio dati alla tastiera")), 0, 0, 1,
-                    2);
+  delays->addWidget(new QLabel(Text("Gestione ritardi nell'invio dati alla tastiera")), 0, 0, 1, 2);
   const std::array<std::pair<Control, const char*>, 3> delayFields{{
       {Control::SpRitardoIntercar, "Ritardo millisecondi intercarattere:"},
       {Control::SpRitardorecord, "Ritardo millisecondi fine record:"},
@@ -280,8 +277,8 @@ QWidget* TFSettaPorta::BuildModeColumn() {
   files->addWidget(edNomeFile_, 0, 0);
   files->addWidget(cercaFile, 0, 1);
   files->addWidget(ckSovrascrivi_, 1, 0, 1, 2);
-  files->addWidget(new QLabel(Text("Cartella contenente i file da inviare al terminale")), 2, 0,
-                   1, 2);
+  files->addWidget(new QLabel(Text("Cartella contenente i file da inviare al terminale")), 2, 0, 1,
+                   2);
   files->addWidget(edNomeCartella_, 3, 0);
   files->addWidget(cercaCartella, 3, 1);
   layout->addWidget(filename);
@@ -438,9 +435,9 @@ void TFSettaPorta::RbModoVo61Click() {
     }
     gpFilename_->setVisible(arrangement->filenameVisible);
     if (arrangement->dataFileEnabled) {
-      for (QWidget* widget : {static_cast<QWidget*>(edNomeFile_),
-                              static_cast<QWidget*>(btCercaFile_),
-                              static_cast<QWidget*>(ckSovrascrivi_)}) {
+      for (QWidget* widget :
+           {static_cast<QWidget*>(edNomeFile_), static_cast<QWidget*>(btCercaFile_),
+            static_cast<QWidget*>(ckSovrascrivi_)}) {
         widget->setEnabled(*arrangement->dataFileEnabled);
       }
     }
@@ -471,8 +468,7 @@ void TFSettaPorta::BtCercaCartellaClick() {
   }
 }
 
-std::optional<QString> TFSettaPorta::ChooseFile(const QString& title,
-                                                const QString& startFolder) {
+std::optional<QString> TFSettaPorta::ChooseFile(const QString& title, const QString& startFolder) {
   // A data file that does not exist yet may be named: the terminal's records create it.
   QFileDialog dialog(this, title, startFolder);
   dialog.setFileMode(QFileDialog::AnyFile);
