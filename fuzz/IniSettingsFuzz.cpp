@@ -26,9 +26,7 @@ namespace {
 
 // A private folder for the whole run, with the fake executable's path in it.
 const std::string& FakeExecutable() {
-  static const std::string exe = [] {
-    return PrivateFolder("ini") + "/quorvane";
-  }();
+  static const std::string exe = [] { return PrivateFolder("ini") + "/quorvane"; }();
   return exe;
 }
 

@@ -8,26 +8,36 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+// The byte-order mark a file in `encoding` starts with; empty for those without one.
+std::string_view MarkOf(IniEncoding encoding) {
+  switch (encoding) {
+    case IniEncoding::kUtf8Bom:
+      return kUtf8Bom;
+    case IniEncoding::kUtf16Le:
+      return "\xFF\xFE";
+    case IniEncoding::kUtf16Be:
+      return "\xFE\xFF";
+    case IniEncoding::kCp1252:
+    case IniEncoding::kUtf8:
+      break;
+  }
+  return {};
+}
 
 bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    return;
+  }
+  // The lead byte carries the count of bytes that follow, each of those six bits.
+  constexpr uint8_t kLead[] = {0xC0, 0xE0, 0xF0};
+  const int following = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+  out += static_cast<char>(kLead[following - 1] | (cp >> (6 * following)));
+  for (int k = following - 1; k >= 0; --k) {
+    out += static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F));
   }
 }
 
@@ -103,6 +113,12 @@ std::optional<std::string> EncodeCp1252(std::string_view text) {
 
 enum class ByteOrder { kLittle, kBig };
 
+std::optional<ByteOrder> Utf16Order(IniEncoding encoding) {
+  if (encoding == IniEncoding::kUtf16Le) return ByteOrder::kLittle;
+  if (encoding == IniEncoding::kUtf16Be) return ByteOrder::kBig;
+  return std::nullopt;
+}
+
 uint16_t UnitAt(std::string_view bytes, size_t at, ByteOrder order) {
   const auto first = static_cast<uint8_t>(bytes[at]);
   const auto second = static_cast<uint8_t>(bytes[at + 1]);
@@ -136,8 +152,8 @@ std::string DecodeUtf16(std::string_view bytes, ByteOrder order) {
 }
 
 std::optional<std::string> EncodeUtf16(std::string_view text, ByteOrder order) {
-  std::string out(order == ByteOrder::kLittle ? kUtf16LeBom : kUtf16BeBom);
-  out.reserve(2 * text.size() + 2);
+  std::string out;
+  out.reserve(2 * text.size());
   for (size_t i = 0; i < text.size();) {
     const std::optional<char32_t> cp = NextUtf8(text, i, Surrogates::kAccepted);
     if (!cp) return std::nullopt;
@@ -154,43 +170,30 @@ std::optional<std::string> EncodeUtf16(std::string_view text, ByteOrder order) {
 }  // namespace
 
 IniEncoding DetectIniEncoding(std::string_view bytes) {
-  if (bytes.starts_with(kUtf16LeBom)) return IniEncoding::kUtf16Le;
-  if (bytes.starts_with(kUtf16BeBom)) return IniEncoding::kUtf16Be;
-  if (bytes.starts_with(kUtf8Bom)) return IniEncoding::kUtf8Bom;
+  for (IniEncoding marked : {IniEncoding::kUtf16Le, IniEncoding::kUtf16Be, IniEncoding::kUtf8Bom}) {
+    if (bytes.starts_with(MarkOf(marked))) return marked;
+  }
   if (!IsAscii(bytes) && IsValidUtf8(bytes)) return IniEncoding::kUtf8;
   return IniEncoding::kCp1252;
 }
 
 std::string DecodeIni(std::string_view bytes, IniEncoding encoding) {
-  switch (encoding) {
-    case IniEncoding::kCp1252:
-      return Cp1252ToUtf8(bytes);
-    case IniEncoding::kUtf8:
-      return std::string(bytes);
-    case IniEncoding::kUtf8Bom:
-      return std::string(bytes.substr(kUtf8Bom.size()));
-    case IniEncoding::kUtf16Le:
-      return DecodeUtf16(bytes.substr(kUtf16LeBom.size()), ByteOrder::kLittle);
-    case IniEncoding::kUtf16Be:
-      return DecodeUtf16(bytes.substr(kUtf16BeBom.size()), ByteOrder::kBig);
-  }
-  return std::string(bytes);
+  const std::string_view body = bytes.substr(MarkOf(encoding).size());
+  if (const std::optional<ByteOrder> order = Utf16Order(encoding)) return DecodeUtf16(body, *order);
+  return encoding == IniEncoding::kCp1252 ? Cp1252ToUtf8(body) : std::string(body);
 }
 
 std::optional<std::string> EncodeIni(std::string_view text, IniEncoding encoding) {
-  switch (encoding) {
-    case IniEncoding::kCp1252:
-      return EncodeCp1252(text);
-    case IniEncoding::kUtf8:
-      return std::string(text);
-    case IniEncoding::kUtf8Bom:
-      return std::string(kUtf8Bom) + std::string(text);
-    case IniEncoding::kUtf16Le:
-      return EncodeUtf16(text, ByteOrder::kLittle);
-    case IniEncoding::kUtf16Be:
-      return EncodeUtf16(text, ByteOrder::kBig);
+  std::optional<std::string> body;
+  if (const std::optional<ByteOrder> order = Utf16Order(encoding)) {
+    body = EncodeUtf16(text, *order);
+  } else if (encoding == IniEncoding::kCp1252) {
+    body = EncodeCp1252(text);
+  } else {
+    body = std::string(text);
   }
-  return std::nullopt;
+  if (!body) return std::nullopt;
+  return std::string(MarkOf(encoding)) + *body;
 }
 
 std::string EncodeIniFaithfully(std::string_view text, IniEncoding encoding) {

@@ -62,27 +62,18 @@ struct Encoding {
 };
 
 std::string Utf8Of(std::u16string_view text) {
-  std::u8string out;
+  std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF) cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (cp < 0x80) {
-      out += static_cast<char8_t>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char8_t>(0xC0 | (cp >> 6));
-      out += static_cast<char8_t>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char8_t>(0xE0 | (cp >> 12));
-      out += static_cast<char8_t>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char8_t>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char8_t>(0xF0 | (cp >> 18));
-      out += static_cast<char8_t>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char8_t>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char8_t>(0x80 | (cp & 0x3F));
-    }
+    const size_t length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    std::string sequence(length, '\0');
+    for (size_t k = length - 1; k > 0; --k, cp >>= 6)
+      sequence[k] = static_cast<char>(0x80 | (cp & 0x3F));
+    sequence[0] = static_cast<char>(length == 1 ? cp : ((0xF0u << (4 - length)) & 0xFF) | cp);
+    out += sequence;
   }
-  return Utf8(out);
+  return out;
 }
 
 std::string Utf8WithMark(std::u16string_view text) { return "\xEF\xBB\xBF" + Utf8Of(text); }
