@@ -6,14 +6,14 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QFocusEvent>
-#include <QLocale>
-#include <QScreen>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <filesystem>
 
@@ -120,8 +120,8 @@ TEST_F(SettingsDialogTest, OpensWithTheDefaultsWhenThereIsNoFile) {
 
 TEST_F(SettingsDialogTest, CharacterFieldsNameTheirCharacter) {
   Open();
-  const std::pair<int, QString> cases[] = {
-      {13, "CR"}, {65, "A"}, {32, "SPACE"}, {255, "SP"}, {-1, " "}, {232, QString(QChar(0xE8))}};
+  const std::pair<int, QString> cases[] = {{13, "CR"},  {65, "A"}, {32, "SPACE"},
+                                           {255, "SP"}, {-1, " "}, {232, QString(QChar(0xE8))}};
   for (const auto& [value, label] : cases) {
     Find<QSpinBox>("spPre1")->setValue(value);
     Find<QSpinBox>("SpSostituito4")->setValue(value);
@@ -157,8 +157,8 @@ TEST_F(SettingsDialogTest, ModeArrangesThePanels) {
     EXPECT_EQ(Find<QWidget>("PnTerminale")->isVisibleTo(dialog), step.terminale);
     EXPECT_EQ(Find<QWidget>("PnSostituzioni")->isVisibleTo(dialog), step.sostituzioni);
     EXPECT_EQ(Find<QWidget>("PnEmulazione")->isVisibleTo(dialog), step.emulazione);
-    for (const char* name : {"SpRitardorecord", "lbRitardorecord", "SpRitardoOgni",
-                             "lbRitardoOgni"}) {
+    for (const char* name :
+         {"SpRitardorecord", "lbRitardorecord", "SpRitardoOgni", "lbRitardoOgni"}) {
       EXPECT_EQ(Find<QWidget>(name)->isEnabled(), step.recordDelays) << name;
     }
     EXPECT_EQ(Find<QWidget>("gpFilename")->isVisibleTo(dialog), step.filename);
@@ -186,9 +186,9 @@ TEST_F(SettingsDialogTest, SaveStoresEmptiedFieldsAsTheirMinimum) {
   EXPECT_EQ(settings.Postamble3, 13);
   EXPECT_EQ(settings.ControlloFlusso, "SOFTWARE");
   const std::string saved = dir.Read("quorvane.INI");
-  for (const char* line : {"\nPreamble1=-1\n", "\nOgniXcar=1\n", "\nPostamble3=13\n",
-                           "\nControlloFlusso=SOFTWARE\n", "\nNomeFile=/data/in.txt\n",
-                           "\nModo=KR418\n"}) {
+  for (const char* line :
+       {"\nPreamble1=-1\n", "\nOgniXcar=1\n", "\nPostamble3=13\n", "\nControlloFlusso=SOFTWARE\n",
+        "\nNomeFile=/data/in.txt\n", "\nModo=KR418\n"}) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
   }
   EXPECT_TRUE(ui.errors.empty());
@@ -252,8 +252,10 @@ TEST_F(SettingsDialogTest, LeavingANumberFieldKeepsTheEdit) {
     const char* typed;
     int kept;
   };
-  const Edit edits[] = {{"spPre1", "", -1},      {"spPre2", "300", 255},
-                        {"spPre3", "-5", -1},    {"spPost1", "65", 65},
+  const Edit edits[] = {{"spPre1", "", -1},
+                        {"spPre2", "300", 255},
+                        {"spPre3", "-5", -1},
+                        {"spPost1", "65", 65},
                         {"SpRitardoIntercar", "", 0}};
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.field);
@@ -376,16 +378,36 @@ TEST_F(SettingsDialogTest, ChoosersStartInTheEditsFolder) {
   Find<QPushButton>("BtCercaCartella")->click();
   EXPECT_EQ(Find<QLineEdit>("EdNomeCartella")->text(), "/srv/out/");
 
-  const std::vector<std::pair<QString, QString>> asked{
-      {"Selezionare file scarico dati", "/data/"},
-      {"Selezionare una Cartella", "/srv/old/"},
-      {"Selezionare una Cartella", "/srv/out/"}};
+  const std::vector<std::pair<QString, QString>> asked{{"Selezionare file scarico dati", "/data/"},
+                                                       {"Selezionare una Cartella", "/srv/old/"},
+                                                       {"Selezionare una Cartella", "/srv/out/"}};
   EXPECT_EQ(dialog->asked, asked);
   EXPECT_EQ(settings.NomeCartella, dir.Path().string() + "/upload/") << "stored only by a save";
 }
 
+// Paths go between the file and the edits as text: accents of a Windows-1252 file show as
+// themselves, and a Cyrillic folder typed in is saved as typed (the file turns to UTF-8 for it).
+TEST_F(SettingsDialogTest, PathsKeepEveryLetterBetweenFileAndEdits) {
+  dir.Write("quorvane.INI",
+            "[File Configuration]\r\nNomeFile=C:\\Dati utente\\\xE0\xFC\x80 dati.txt\r\n");
+  Open();
+  EXPECT_EQ(Find<QLineEdit>("EdNomeFile")->text(),
+            QString::fromUtf8(u8"C:\\Dati utente\\\u00E0\u00FC\u20AC dati.txt"));
+  Find<QLineEdit>("EdNomeCartella")->setText(QString::fromUtf8(u8"C:\\\u041F\u0443\u0442\u044C\\"));
+  Save();
+  EXPECT_EQ(ui.errors, std::vector<std::string>{});
+  const std::string saved = dir.Read("quorvane.INI");
+  EXPECT_TRUE(
+      saved.starts_with("\xEF\xBB\xBF[File Configuration]\r\nNomeFile=C:\\Dati "
+                        "utente\\\xC3\xA0\xC3\xBC\xE2\x82\xAC dati.txt\r\n"));
+  EXPECT_NE(saved.find("NomeCartella=C:\\\xD0\x9F\xD1\x83\xD1\x82\xD1\x8C\\\r\n"),
+            std::string::npos);
+  EXPECT_EQ(settings.NomeCartella, "C:\\\xD0\x9F\xD1\x83\xD1\x82\xD1\x8C\\");
+}
+
 TEST_F(SettingsDialogTest, ConversionErrorStopsTheOpening) {
-  dir.Write("quorvane.INI", "[Port Configuration]\nPorta=3\n[Delay Emulation]\nIntercar=5\nRecord=x\n");
+  dir.Write("quorvane.INI",
+            "[Port Configuration]\nPorta=3\n[Delay Emulation]\nIntercar=5\nRecord=x\n");
   Open();
   EXPECT_EQ(ui.errors, std::vector<std::string>{"'x' is not a valid integer value"});
   EXPECT_EQ(Find<QSpinBox>("SpRitardoIntercar")->value(), 5);
