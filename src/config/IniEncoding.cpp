@@ -1,6 +1,7 @@
 #include "config/IniEncoding.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "common/Cp1252.h"
 
@@ -167,6 +168,20 @@ std::optional<std::string> EncodeUtf16(std::string_view text, ByteOrder order) {
   return out;
 }
 
+// The bytes of `text` in `encoding`, mark included; nothing when a character does not fit.
+std::optional<std::string> EncodeIni(std::string_view text, IniEncoding encoding) {
+  std::optional<std::string> body;
+  if (const std::optional<ByteOrder> order = Utf16Order(encoding)) {
+    body = EncodeUtf16(text, *order);
+  } else if (encoding == IniEncoding::kCp1252) {
+    body = EncodeCp1252(text);
+  } else {
+    body = std::string(text);
+  }
+  if (!body) return std::nullopt;
+  return std::string(MarkOf(encoding)) + *body;
+}
+
 }  // namespace
 
 IniEncoding DetectIniEncoding(std::string_view bytes) {
@@ -181,19 +196,6 @@ std::string DecodeIni(std::string_view bytes, IniEncoding encoding) {
   const std::string_view body = bytes.substr(MarkOf(encoding).size());
   if (const std::optional<ByteOrder> order = Utf16Order(encoding)) return DecodeUtf16(body, *order);
   return encoding == IniEncoding::kCp1252 ? Cp1252ToUtf8(body) : std::string(body);
-}
-
-std::optional<std::string> EncodeIni(std::string_view text, IniEncoding encoding) {
-  std::optional<std::string> body;
-  if (const std::optional<ByteOrder> order = Utf16Order(encoding)) {
-    body = EncodeUtf16(text, *order);
-  } else if (encoding == IniEncoding::kCp1252) {
-    body = EncodeCp1252(text);
-  } else {
-    body = std::string(text);
-  }
-  if (!body) return std::nullopt;
-  return std::string(MarkOf(encoding)) + *body;
 }
 
 std::string EncodeIniFaithfully(std::string_view text, IniEncoding encoding) {

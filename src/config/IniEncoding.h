@@ -19,15 +19,14 @@
 //                                 partner is kept in the generalised UTF-8 form (ED A0..BF xx).
 //                                 Only a last odd byte of a UTF-16 file, half a character, is
 //                                 dropped
-//   EncodeIni(text, encoding)     the bytes of `text` in `encoding`, mark included; nothing when
-//                                 a character cannot be written in it (Cyrillic in cp1252, or
-//                                 bytes that are not UTF-8 in anything but UTF-8)
-//   EncodeIniFaithfully(text, e)  the bytes to store `text` as: in `e` when that encoding holds
-//                                 it and the bytes read back, by the detection above, as `text`
-//                                 (cp1252 bytes that happen to be valid UTF-8 would not);
-//                                 otherwise UTF-8 with its mark, which always reads back whole
+//   EncodeIniFaithfully(text, e)  the bytes to store `text` as, mark included: in `e` when every
+//                                 character fits in it (not so Cyrillic in cp1252, nor bytes
+//                                 that are not UTF-8 in anything but UTF-8; UTF-16 takes back
+//                                 the lone surrogates DecodeIni kept) and the bytes read back,
+//                                 by the detection above, as `text` (cp1252 bytes that happen
+//                                 to be valid UTF-8 would not); otherwise UTF-8 with its mark,
+//                                 which always reads back whole
 // Thread: any (no state).
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +36,6 @@ enum class IniEncoding { kCp1252, kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be };
 
 IniEncoding DetectIniEncoding(std::string_view bytes);
 std::string DecodeIni(std::string_view bytes, IniEncoding encoding);
-std::optional<std::string> EncodeIni(std::string_view text, IniEncoding encoding);
 std::string EncodeIniFaithfully(std::string_view text, IniEncoding encoding);
 
 }  // namespace qv
