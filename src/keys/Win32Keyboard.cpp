@@ -3,11 +3,12 @@
 //
 // Records are Windows-1252 bytes, whatever the system's ANSI code page. VkKeyScan looks up the
 // byte's character (VkKeyScanW), so a character the layout has is typed on its key with its
-// modifiers, as a user would type it. A character the layout lacks is answered with VK_PACKET,
-// Windows' virtual key for a character sent as such: the key events that follow for it go out
-// through SendInput as KEYEVENTF_UNICODE events carrying that character. Those arrive exact on
-// any layout, in any code page and in applications that read keys directly, where Alt + keypad
-// digits depend on the OEM code page and on the application (under Wine they type nothing).
+// modifiers, as a user would type it, and applications that read keys rather than characters
+// see real keys wherever there are any. A character the layout lacks, or has only on a dead
+// key, is answered with VK_PACKET, Windows' virtual key for a character sent as such: the key
+// events that follow for it go out through SendInput as KEYEVENTF_UNICODE events carrying that
+// character. Those arrive exact on any layout and in any code page, where Alt + keypad digits
+// depend on the OEM code page (and under Wine type nothing at all).
 // A byte that stands for no character (NUL and the five Windows-1252 leaves undefined) keeps
 // the ANSI lookup (VkKeyScanA) and, with no key for it, Alt + keypad digits.
 // Thread: UI thread only.
@@ -102,7 +103,24 @@ uint32_t ScanCodeOf(uint32_t vk) { return MapVirtualKeyA(vk, MAPVK_VK_TO_VSC); }
 
 int16_t LayoutKeyOfByte(char c) { return VkKeyScanA(c); }
 
-int16_t LayoutKeyOfChar(char16_t character) { return VkKeyScanW(static_cast<WCHAR>(character)); }
+// A dead key (the ^ of German and French layouts) types nothing when pressed: it waits to
+// accent the next character. So a printable character's key counts only when pressing it, with
+// its modifiers, types that very character; the lookup leaves the keyboard's state alone (flag
+// 4, no dead key kept pending).
+int16_t LayoutKeyOfChar(char16_t character) {
+  const SHORT key = VkKeyScanW(static_cast<WCHAR>(character));
+  if (character < 0x20 || !PressableKey(key)) return key;
+  BYTE state[256] = {};
+  const unsigned shift = HIBYTE(key);
+  if (shift & 1) state[VK_SHIFT] = 0x80;
+  if (shift & 2) state[VK_CONTROL] = 0x80;
+  if (shift & 4) state[VK_MENU] = 0x80;
+  WCHAR typed[4] = {};
+  const UINT vk = LOBYTE(key);
+  const int count = ToUnicodeEx(vk, MapVirtualKeyW(vk, MAPVK_VK_TO_VSC), state, typed, 4, 4,
+                                GetKeyboardLayout(0));
+  return count == 1 && typed[0] == static_cast<WCHAR>(character) ? key : -1;
+}
 
 }  // namespace
 }  // namespace qv

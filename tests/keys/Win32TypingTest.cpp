@@ -28,7 +28,7 @@ class EditWindow {
     if (window_ == nullptr) return;
     SetForegroundWindow(window_);
     SetFocus(window_);
-    HandleMessages(std::chrono::milliseconds(200));
+    HandleMessages(std::chrono::milliseconds(50));
   }
   ~EditWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -40,14 +40,14 @@ class EditWindow {
 
   void Clear() {
     SetWindowTextW(window_, L"");
-    HandleMessages(std::chrono::milliseconds(0));
+    HandleQueued();
   }
 
-  // The control's text as UTF-8 once it reads `expected`, or as it stands after 5 s of waiting
-  // for the input posted to reach it.
-  std::string WaitForText(const std::string& expected) {
+  // The control's text once it reads `expected`, or as it stands after 5 s of waiting for the
+  // input posted to reach it.
+  std::wstring WaitForText(const std::wstring& expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::string text = Text();
+    std::wstring text = Text();
     while (text != expected && std::chrono::steady_clock::now() < deadline) {
       HandleMessages(std::chrono::milliseconds(50));
       text = Text();
@@ -56,28 +56,23 @@ class EditWindow {
   }
 
  private:
-  std::string Text() const {
+  std::wstring Text() const {
     const int length = GetWindowTextLengthW(window_);
-    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
-    wide.resize(static_cast<size_t>(GetWindowTextW(window_, wide.data(), length + 1)));
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
-                        nullptr, nullptr);
-    return utf8;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window_, text.data(), length + 1)));
+    return text;
   }
 
   // Handles what is queued, then waits at most `wait` for more input and handles that too.
   // The wide calls keep each character whole on its way to the control.
   static void HandleMessages(std::chrono::milliseconds wait) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    HandleQueued();
     if (wait.count() == 0) return;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait.count()), QS_ALLINPUT);
+    HandleQueued();
+  }
+  static void HandleQueued() {
+    MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
@@ -86,6 +81,15 @@ class EditWindow {
 
   HWND window_ = nullptr;
 };
+
+// The characters of Windows-1252 bytes, as the control holds them.
+std::wstring Characters(const std::string& bytes) {
+  std::wstring text;
+  for (const char byte : bytes) {
+    text += static_cast<wchar_t>(Cp1252ToUnicode(static_cast<uint8_t>(byte)));
+  }
+  return text;
+}
 
 // Every character of Windows-1252 that a record can carry: printable ASCII, then the rest of
 // the code page (its defined bytes 0x80-0x9F and 0xA0-0xFF).
@@ -120,7 +124,7 @@ TEST(Win32Keyboard, TypedTextArrivesExactInTheFocusedWindow) {
     SCOPED_TRACE(c.name);
     edit.Clear();
     EXPECT_TRUE(TypeText(*keyboard.api, c.text));
-    const std::string expected = Cp1252ToUtf8(c.text);
+    const std::wstring expected = Characters(c.text);
     EXPECT_EQ(edit.WaitForText(expected), expected);
   }
 }

@@ -5,8 +5,8 @@
 //
 // Shows a multi-line Unicode EDIT control (as in the usual editors, it holds characters, not
 // bytes of a code page), takes the foreground and the focus, and rewrites OUTPUT with the
-// control's text in UTF-8 (a typed Enter reads "\r\n") whenever it changes. Ends after SECONDS
-// (default 60) or when its window is closed.
+// control's text in UTF-16LE, as Windows holds it (a typed Enter reads "\r\n"), whenever it
+// changes. Ends after SECONDS (default 60) or when its window is closed.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,26 +21,21 @@ constexpr UINT_PTR kEndTimer = 2;
 
 HWND edit = nullptr;
 std::string outputPath;
-std::string lastWritten;
+std::wstring lastWritten;
 
-std::string EditText() {
+std::wstring EditText() {
   const int length = GetWindowTextLengthW(edit);
-  std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
-  wide.resize(static_cast<size_t>(GetWindowTextW(edit, wide.data(), length + 1)));
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                      nullptr, nullptr);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), length + 1)));
   return text;
 }
 
 void WriteTextIfChanged() {
-  const std::string text = EditText();
+  const std::wstring text = EditText();
   if (text == lastWritten) return;
   const std::string partial = outputPath + ".part";
   if (FILE* file = std::fopen(partial.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), file);
+    std::fwrite(text.data(), sizeof(wchar_t), text.size(), file);
     std::fclose(file);
     MoveFileExA(partial.c_str(), outputPath.c_str(), MOVEFILE_REPLACE_EXISTING);
     lastWritten = text;

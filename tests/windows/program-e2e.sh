@@ -196,7 +196,7 @@ keyboard_e2e() {
                   "Character1=59 Substitute1=44")
   local -a steps=("--reader ABC123 --reader hello_world --reader $every"
                   "--record art;12\\r --record x;y --bad-checksum never_typed --record $every")
-  # What the sink must read, as escapes of Windows-1252 bytes (the sink writes UTF-8).
+  # What the sink must read, as escapes of Windows-1252 bytes (the sink writes UTF-16LE).
   local -a typed=("[<ABC123>]\\r\\n[<hello_world>]\\r\\n[<$every>]\\r\\n"
                   "art,12\\r\\nx,y$every_substituted")
   local i
@@ -214,7 +214,7 @@ keyboard_e2e() {
       { echo "keyboard e2e (${names[$i]}): $out" >&2; result=1; }
     # Keystrokes arrive a little after the answers; then nothing more may follow.
     local expected="$QV_WORK/expected-typed-$i.txt"
-    printf '%b' "${typed[$i]}" | iconv -f CP1252 -t UTF-8 >"$expected"
+    printf '%b' "${typed[$i]}" | iconv -f CP1252 -t UTF-16LE >"$expected"
     for _ in $(seq 1 100); do
       cmp -s "$expected" "$text" && break
       sleep 0.1
@@ -224,7 +224,8 @@ keyboard_e2e() {
       echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected," \
            "every Windows-1252 character exact"
     else
-      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed $(od -c "$text" | head -n 5)" >&2
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed" \
+           "$(iconv -f UTF-16LE -t UTF-8 "$text" | od -c | head -n 5)" >&2
       cat "$log" >&2
       result=1
     fi
