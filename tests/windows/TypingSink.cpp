@@ -84,9 +84,12 @@ int main(int argc, char** argv) {
   RegisterClassW(&windowClass);
   HWND window = CreateWindowExW(0, L"QvTypingSink", L"Typing sink", WS_OVERLAPPEDWINDOW, 50, 50,
                                 420, 200, nullptr, nullptr, instance, nullptr);
-  edit = CreateWindowExW(0, L"EDIT", L"",
-                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
-                         0, 420, 200, window, nullptr, instance, nullptr);
+  // One long line rather than wrapped ones: Wine's multi-line EDIT control stops answering when
+  // it wraps a long line of the code page's rarer characters.
+  edit = CreateWindowExW(
+      0, L"EDIT", L"",
+      WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, 0, 0,
+      420, 200, window, nullptr, instance, nullptr);
   if (window == nullptr || edit == nullptr) return 1;
   ShowWindow(window, SW_SHOWNORMAL);
   SetForegroundWindow(window);
