@@ -172,21 +172,33 @@ program_e2e() {
 }
 
 # The keyboard modes: what the program types reaches the focused window of another Windows
-# program (qv-typing-sink.exe, beside quorvane.exe), decorated or substituted as configured;
-# a refused record is never typed. Needs QV_SINK, the sink's executable.
+# program (qv-typing-sink.exe, beside quorvane.exe), decorated or substituted as configured,
+# every Windows-1252 character exact whether the layout has a key for it or not; a refused
+# record is never typed. Needs QV_SINK, the sink's executable.
 keyboard_e2e() {
   local app="$QV_WORK/keys" result=0
   mkdir -p "$app" "$QV_WORK/keys-upload"
   cp -r "$QV_DEPLOY/." "$app/"
   cp "$QV_SINK" "$app/"
   chmod -R u+w "$app"
+  # Every character of Windows-1252 a record may carry: printable ASCII, the code page's
+  # defined bytes 0x80-0x9F, and 0xA0-0xFF. As the simulator's escapes, and as typed once ";"
+  # is substituted by ",".
+  local every="" every_substituted="" byte
+  for byte in $(seq 32 126) $(seq 128 255); do
+    case $byte in 129 | 141 | 143 | 144 | 157) continue ;; esac
+    every+=$(printf '\\x%02X' "$byte")
+    every_substituted+=$(printf '\\x%02X' $((byte == 59 ? 44 : byte)))
+  done
   local -a names=("reader strings with preamble and postamble" "terminal records substituted")
   local -a modes=("VO61/VU51" "EMULAZIONE TASTIERA")
   local -a codes=("Preamble1=91 Preamble3=60 Postamble1=62 Postamble2=93 Postamble3=13"
                   "Character1=59 Substitute1=44")
-  local -a steps=("--reader ABC123 --reader hello_world"
-                  "--record art;12\\r --record x;y --bad-checksum never_typed")
-  local -a typed=($'[<ABC123>]\r\n[<hello_world>]\r\n' $'art,12\r\nx,y')
+  local -a steps=("--reader ABC123 --reader hello_world --reader $every"
+                  "--record art;12\\r --record x;y --bad-checksum never_typed --record $every")
+  # What the sink must read, as escapes of Windows-1252 bytes (the sink writes UTF-16LE).
+  local -a typed=("[<ABC123>]\\r\\n[<hello_world>]\\r\\n[<$every>]\\r\\n"
+                  "art,12\\r\\nx,y$every_substituted")
   local i
   for i in 0 1; do
     e2e_check_com1 || return 1
@@ -202,16 +214,18 @@ keyboard_e2e() {
       { echo "keyboard e2e (${names[$i]}): $out" >&2; result=1; }
     # Keystrokes arrive a little after the answers; then nothing more may follow.
     local expected="$QV_WORK/expected-typed-$i.txt"
-    printf '%s' "${typed[$i]}" >"$expected"
+    printf '%b' "${typed[$i]}" | iconv -f CP1252 -t UTF-16LE >"$expected"
     for _ in $(seq 1 100); do
       cmp -s "$expected" "$text" && break
       sleep 0.1
     done
     sleep 0.5
     if cmp -s "$expected" "$text"; then
-      echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected"
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected," \
+           "every Windows-1252 character exact"
     else
-      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed $(od -c "$text" | head -n 5)" >&2
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed" \
+           "$(iconv -f UTF-16LE -t UTF-8 "$text" | od -c | head -n 5)" >&2
       cat "$log" >&2
       result=1
     fi
