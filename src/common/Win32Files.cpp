@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/OsFiles.h"
@@ -198,6 +199,8 @@ bool FolderWritable(const std::string& folder) {
   CloseHandle(file);
   return true;
 }
+
+std::string TerminalFileName(std::string_view name) { return Utf8ToCp1252(name); }
 
 std::string ExecutablePath() {
   std::vector<wchar_t> wide(MAX_PATH);

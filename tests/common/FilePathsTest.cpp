@@ -134,5 +134,22 @@ TEST(FilePaths, PathThatIsNoTextFailsWithItsReason) {
   EXPECT_TRUE(NamesAt(base.Path().string()).empty());
 }
 
+// The terminal is given a file's name in the bytes it has always had: on Windows the program's
+// UTF-8 names go back to Windows-1252 for it ("\xE0" for "à"); on POSIX the name is the file
+// system's bytes, unchanged.
+TEST(FilePaths, TheTerminalGetsNamesInItsOwnBytes) {
+  const struct {
+    const char* name;
+    const char* windows;
+  } rows[] = {
+      {"dati.txt", "dati.txt"},
+      {"\xC3\xA0\xC3\xBC\xE2\x82\xAC.txt", "\xE0\xFC\x80.txt"},
+      {"\xD0\x94.txt", "?.txt"},  // Cyrillic has no cp1252 byte
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(os::TerminalFileName(row.name), kWindowsBuild ? row.windows : row.name) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
