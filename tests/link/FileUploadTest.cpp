@@ -143,7 +143,6 @@ TEST(FileUpload, EotWhileUploadingIsIgnoredAndRecordsGoOn) {
 // things, in the log as well as in the box (a later box replaces an earlier one), and the
 // terminal is told to resume either way.
 const std::string kOverlongName = std::string(300, 'n') + "/";
-const int kOverlongNameCode = kWindowsBuild ? err::kPathNotFound : OsErrorCode(ENAMETOOLONG);
 
 TEST(FileUpload, MissingAndEmptyFoldersAreToldApart) {
   const std::string empty = "Non \xE8 stato trovato nessun file da inviare";
@@ -156,10 +155,12 @@ TEST(FileUpload, MissingAndEmptyFoldersAreToldApart) {
       {"missing", "manca/", nullptr, "La cartella dei file da inviare non esiste ({folder})"},
       {"missing, named in cp1252", "manca \xC3\xA0\xC3\xBC\xE2\x82\xAC/", nullptr,
        "La cartella dei file da inviare non esiste ({folder})"},
-      // A name longer than any file system takes: the system's reason, never "no file".
+      // A name longer than any file system takes: the system's reason, never "no file". (Wine
+      // reads it as a folder that is not there.)
       {"name too long", kOverlongName, nullptr,
-       "La cartella dei file da inviare non pu\xF2 essere letta ({folder}: " +
-           ErrorMessage(kOverlongNameCode) + ")"},
+       kWindowsBuild ? "La cartella dei file da inviare non esiste ({folder})"
+                     : "La cartella dei file da inviare non pu\xF2 essere letta ({folder}: " +
+                           ErrorMessage(OsErrorCode(ENAMETOOLONG)) + ")"},
       {"empty", "vuota/", nullptr, empty},
       {"hidden file only", "vuota/", ".nascosto.txt", empty},
   };

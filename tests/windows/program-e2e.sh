@@ -184,8 +184,15 @@ long_path_e2e() {
   printf 'lotto lungo\r\n' >"$upload/lungo.txt"
   head -c 5000 /dev/urandom >"$upload/random.bin"
   e2e_check_com1 || return 1
+  # winepath cuts its answers at 260 characters: the two paths are written as Wine names them,
+  # on its drive Z:, in place of what e2e_write_ini put.
   e2e_write_ini "$app" KR418 "$data" "$upload"
-  echo "long path e2e: upload folder of $(winepath -w "$upload" | wc -c) characters"
+  local ini="$app/quorvane.INI" windata="Z:${data//\//\\}" winupload="Z:${upload//\//\\}\\"
+  QV_DATA="$windata" QV_UPLOAD="$winupload" awk '
+    /^NomeFile=/ { printf "NomeFile=%s\r\n", ENVIRON["QV_DATA"]; next }
+    /^NomeCartella=/ { printf "NomeCartella=%s\r\n", ENVIRON["QV_UPLOAD"]; next }
+    { print }' "$ini" >"$ini.new" && mv "$ini.new" "$ini"
+  echo "long path e2e: upload folder of ${#winupload} characters"
   e2e_start "$app" "$log" || return 1
   local out result=0
   out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 \
