@@ -137,7 +137,7 @@ int ListFiles(const std::string& folder, const std::function<bool(std::string_vi
     // A name that is no Unicode text (a lone surrogate) cannot be opened through its UTF-8
     // form: it is listed with the reason, so the rest of the folder still goes out.
     bool whole = true;
-    std::string name = Utf8Path(entry.cFileName, &whole);
+    std::string name = Utf8FromWide(entry.cFileName, &whole);
     if (wanted(name)) entries.push_back({std::move(name), whole ? 0 : err::kInvalidPathText});
   } while (FindNextFileW(search, &entry));
   const DWORD error = GetLastError();
@@ -213,7 +213,7 @@ std::string ExecutablePath() {
     }
     wide.resize(wide.size() * 2);  // cut short: ask again with more room
   }
-  return Utf8Path(std::wstring_view(wide.data(), wide.size()));
+  return Utf8FromWide(std::wstring_view(wide.data(), wide.size()));
 }
 
 std::tm LocalTime(std::time_t seconds) {

@@ -62,7 +62,7 @@ int LongForm(std::wstring& wide) {
   return 0;
 }
 
-std::string Utf8Path(std::wstring_view wide, bool* ok) {
+std::string Utf8FromWide(std::wstring_view wide, bool* ok) {
   if (ok != nullptr) *ok = true;
   if (wide.empty()) return {};
   const int length = static_cast<int>(wide.size());

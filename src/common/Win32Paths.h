@@ -14,9 +14,9 @@
 //                          caller's own and are never changed.
 //   LongForm(wide)         the same rule for a wide path built here (a name beside a file):
 //                          0 and `wide` in the "\\?\" form when it is that long, else the code
-//   Utf8Path(wide)         UTF-8 text of a wide name or path from the system; a lone surrogate
-//                          (which NTFS allows in names) becomes U+FFFD, so `ok` says whether
-//                          the text names the same file
+//   Utf8FromWide(wide, ok) UTF-8 text of a wide name or path from the system; a lone
+//                          surrogate (which NTFS allows in names) becomes U+FFFD, and `ok`
+//                          then says false: the text no longer names the same file
 // Windows builds only. Thread: any (a relative long path is resolved against the working
 // folder, which this program never changes).
 #include <string>
@@ -29,6 +29,6 @@ inline constexpr size_t kLongPathFrom = 248;
 
 int WidePath(std::string_view path, std::wstring& wide);
 int LongForm(std::wstring& wide);
-std::string Utf8Path(std::wstring_view wide, bool* ok = nullptr);
+std::string Utf8FromWide(std::wstring_view wide, bool* ok = nullptr);
 
 }  // namespace qv::os
