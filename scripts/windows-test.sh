@@ -214,6 +214,11 @@ if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL=
      QV_TERMSIM="$termsim" QV_WORK="$run/program" program_e2e; then
   failed=1
 fi
+echo "== windows: quorvane.exe with a data file and an upload folder over 260 characters deep"
+if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+     QV_TERMSIM="$termsim" QV_WORK="$run/program" long_path_e2e; then
+  failed=1
+fi
 echo "== windows: the keyboard modes of quorvane.exe, typing into a Win32 window under Wine"
 if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
      QV_TERMSIM="$termsim" QV_WORK="$run/program" \

@@ -171,6 +171,47 @@ program_e2e() {
   return "$result"
 }
 
+# Paths longer than the 260 characters of the classic Windows calls: the data file and the
+# upload folder lie three 100-character folders deep. The record must be stored ("o") and every
+# file of the folder must reach the terminal, never "no file to send".
+long_path_e2e() {
+  local app="$QV_WORK/long-app" deep="$QV_WORK/long" log="$QV_WORK/long.log" level
+  for level in a b c; do deep="$deep/$level$(printf 'x%.0s' $(seq 1 99))"; done
+  local upload="$deep/upload" download="$QV_WORK/long-download" data="$deep/dati.txt"
+  mkdir -p "$app" "$upload" "$download"
+  cp -r "$QV_DEPLOY/." "$app/"
+  chmod -R u+w "$app"
+  printf 'lotto lungo\r\n' >"$upload/lungo.txt"
+  head -c 5000 /dev/urandom >"$upload/random.bin"
+  e2e_check_com1 || return 1
+  # winepath cuts its answers at 260 characters: the two paths are written as Wine names them,
+  # on its drive Z:, in place of what e2e_write_ini put.
+  e2e_write_ini "$app" KR418 "$data" "$upload"
+  local ini="$app/quorvane.INI" windata="Z:${data//\//\\}" winupload="Z:${upload//\//\\}\\"
+  QV_DATA="$windata" QV_UPLOAD="$winupload" awk '
+    /^NomeFile=/ { printf "NomeFile=%s\r\n", ENVIRON["QV_DATA"]; next }
+    /^NomeCartella=/ { printf "NomeCartella=%s\r\n", ENVIRON["QV_UPLOAD"]; next }
+    { print }' "$ini" >"$ini.new" && mv "$ini.new" "$ini"
+  echo "long path e2e: upload folder of ${#winupload} characters"
+  e2e_start "$app" "$log" || return 1
+  local out result=0
+  out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 \
+          --download "$download" --record "record lungo" --eot --compare "$upload" \
+          --transfer-timeout 60000 2>&1) || result=1
+  echo "$out" | tail -n 3
+  echo "$out" | grep -q '"o" 1, "k" 0' || { echo "long path e2e: the record was refused" >&2; result=1; }
+  if ! echo "$out" | grep -q "files received 2, resume commands 1" ||
+     ! diff -r "$upload" "$download" >/dev/null; then
+    echo "long path e2e: the upload did not arrive whole" >&2
+    result=1
+  fi
+  [ "$(cat "$data" 2>/dev/null)" = "record lungo" ] ||
+    { echo "long path e2e: the data file does not hold the record" >&2; result=1; }
+  e2e_end || result=1
+  [ "$result" -eq 0 ] || { echo "quorvane.exe status lines:" >&2; cat "$log" >&2; }
+  return "$result"
+}
+
 # The keyboard modes: what the program types reaches the focused window of another Windows
 # program (qv-typing-sink.exe, beside quorvane.exe), decorated or substituted as configured,
 # every Windows-1252 character exact whether the layout has a key for it or not; a refused
