@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -323,6 +324,40 @@ TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {
   ASSERT_TRUE(WaitForLock(program, pid));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitForExit(pid, 10s), 0);
+}
+
+// What an installer runs before it replaces the program's files: the running copy, here in the
+// start's message box (no configuration), ends without the question and the caller returns
+// only once it has gone.
+TEST(QuitRequest, EndsTheRunningCopyAndReturnsOnceItHasGone) {
+  Program program;
+  const pid_t running = program.Start();
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(WaitForLock(program, running));
+  ASSERT_TRUE(program.WindowCallListens());
+
+  const auto [status, output] = program.RunWithoutDisplay({"--quit"});
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_FALSE(program.HoldsLock(running)) << "--quit returned while the copy still ran";
+  EXPECT_EQ(WaitForExit(running, 10s), 0);
+  if (WaitForExit(running, 0ms) == -1) Kill(running);
+
+  const auto [again, answer] = program.RunWithoutDisplay({"--quit"});
+  EXPECT_EQ(again, 1) << "nothing ran, which is not a success to an installer either way";
+  EXPECT_NE(answer.find("no running copy"), std::string::npos) << answer;
+}
+
+// A holder of the lock that does not listen (another build, a stuck start) is not reported as
+// ended: the caller would go on to overwrite files that are in use.
+TEST(QuitRequest, AHolderThatDoesNotListenIsReportedAndKeepsRunning) {
+  Program program;
+  const int held = open(program.File("run/Quorvane Mutex.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const auto [status, output] = program.RunWithoutDisplay({"--quit"});
+  EXPECT_EQ(status, 3);
+  EXPECT_NE(output.find("does not take the request"), std::string::npos) << output;
+  close(held);
 }
 
 }  // namespace
