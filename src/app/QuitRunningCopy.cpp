@@ -20,21 +20,24 @@ InstanceState LockState(const std::string& lockPath) {
 
 QuitOutcome QuitRunningCopy(const std::string& lockPath, const std::string& callPath,
                             std::chrono::milliseconds limit) {
-  switch (LockState(lockPath)) {
-    case InstanceState::kFirst:
-      return QuitOutcome::kNoneRunning;
-    case InstanceState::kUnchecked:
-      return QuitOutcome::kUnchecked;
-    case InstanceState::kAlreadyRunning:
-      break;
-  }
-  if (!CallRunningWindow(callPath, WindowRequest::kQuit)) return QuitOutcome::kNoAnswer;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (LockState(lockPath) == InstanceState::kAlreadyRunning) {
-    if (std::chrono::steady_clock::now() >= deadline) return QuitOutcome::kStillRunning;
+  bool asked = false;
+  for (;;) {
+    switch (LockState(lockPath)) {
+      case InstanceState::kFirst:
+        return asked ? QuitOutcome::kEnded : QuitOutcome::kNoneRunning;
+      case InstanceState::kUnchecked:
+        return QuitOutcome::kUnchecked;
+      case InstanceState::kAlreadyRunning:
+        break;
+    }
+    // A copy that is still starting holds the lock before it listens: ask again until it does.
+    if (!asked) asked = CallRunningWindow(callPath, WindowRequest::kQuit);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return asked ? QuitOutcome::kStillRunning : QuitOutcome::kNoAnswer;
+    }
     std::this_thread::sleep_for(kLockRetry);
   }
-  return QuitOutcome::kEnded;
 }
 
 CommandLineAnswer QuitAnswer(QuitOutcome outcome, std::chrono::milliseconds limit) {
@@ -46,8 +49,9 @@ CommandLineAnswer QuitAnswer(QuitOutcome outcome, std::chrono::milliseconds limi
     case QuitOutcome::kNoneRunning:
       return {"quorvane: no running copy to end\n", 1, true};
     case QuitOutcome::kNoAnswer:
-      return {"quorvane: a copy runs but does not take the request to end; end it by hand\n", 3,
-              true};
+      return {"quorvane: a copy runs but did not take the request to end within " + seconds +
+                  " s; end it by hand\n",
+              3, true};
     case QuitOutcome::kStillRunning:
       return {"quorvane: the running copy did not end within " + seconds + " s; end it by hand\n",
               3, true};

@@ -4,8 +4,9 @@
 // which a running copy holds open.
 //
 //   QuitRunningCopy(lockPath, callPath, limit)   asks through the running copy's window call
-//                                                (kQuit) and waits for its instance lock to be
-//                                                free again, for at most `limit`
+//                                                (kQuit), again while a starting copy does not
+//                                                listen yet, and waits for its instance lock to
+//                                                be free again; all within `limit`
 //   QuitAnswer(outcome, limit)                   what to print and the exit status:
 //                                                0 it ended, 1 none was running, 3 one still
 //                                                runs (or nobody can tell), with a line on

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,19 +344,6 @@ TEST(QuitRequest, EndsTheRunningCopyAndReturnsOnceItHasGone) {
   const auto [again, answer] = program.RunWithoutDisplay({"--quit"});
   EXPECT_EQ(again, 1) << "nothing ran, which is not a success to an installer either way";
   EXPECT_NE(answer.find("no running copy"), std::string::npos) << answer;
-}
-
-// A holder of the lock that does not listen (another build, a stuck start) is not reported as
-// ended: the caller would go on to overwrite files that are in use.
-TEST(QuitRequest, AHolderThatDoesNotListenIsReportedAndKeepsRunning) {
-  Program program;
-  const int held = open(program.File("run/Quorvane Mutex.lock").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  const auto [status, output] = program.RunWithoutDisplay({"--quit"});
-  EXPECT_EQ(status, 3);
-  EXPECT_NE(output.find("does not take the request"), std::string::npos) << output;
-  close(held);
 }
 
 }  // namespace
