@@ -333,6 +333,8 @@ Section "Uninstall"
     Delete $0
     Rename "$INSTDIR\uninstall.exe" $0
     Delete /REBOOTOK $0
+    ; Nothing the user has to restart for: only a copy in the temporary folder waits for it.
+    SetRebootFlag false
   ${EndIf}
   ; Not /r: a folder that still holds the user's INI or data stays, with them.
   RMDir "$INSTDIR"
