@@ -15,8 +15,8 @@
 ; How it was installed (per machine or per user) is recorded beside the uninstaller, in
 ; uninstall.ini, and the uninstaller follows that record whatever its command line says.
 ; NSIS's uninstaller normally runs from a copy in the temporary folder and its caller gets 0
-; at once; the uninstall entry's commands carry _?=<folder>, so that it runs in place and its
-; exit code is the real outcome. Run so, it moves itself out of the folder at the end.
+; at once; the uninstall entry's commands carry _?=<folder>, with which it waits for that copy
+; and its exit code is the real outcome (its own file goes a moment after it has ended).
 ;
 ; The program writes nothing here on install: it starts with its defaults and writes its INI on
 ; the first save, beside itself when the folder is writable, else in %APPDATA%\Quorvane. The
@@ -267,9 +267,53 @@ LangString DESC_Startup ${LANG_ITALIAN} "Avvia Quorvane all'accesso a Windows."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecStartup} $(DESC_Startup)
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
-; The record made at install time decides; an installation made before there was one follows
-; /AllUsers as it did then.
+; Run in place (_?=) from its own folder, the uninstaller could not delete its own file: it
+; runs a copy of itself from a temporary folder instead, waits for it and ends with its exit
+; code. After a complete uninstall that copy runs once more, with /Cleanup, to remove this file
+; and the folder once this process has ended. The record made at install time decides the
+; mode; an installation made before there was one follows /AllUsers as it did then.
 Function un.onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/Cleanup" $R1
+  ${IfNot} ${Errors}
+    StrCpy $R1 0
+    ${Do}
+      Delete "$INSTDIR\uninstall.exe"
+      ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+      ${OrIf} $R1 >= ${RELEASE_WAIT}
+        ${Break}
+      ${EndIf}
+      Sleep 100
+      IntOp $R1 $R1 + 100
+    ${Loop}
+    RMDir "$INSTDIR"
+    Delete /REBOOTOK "$EXEPATH"
+    RMDir /REBOOTOK "$EXEDIR"
+    SetRebootFlag false
+    Quit
+  ${EndIf}
+  ${If} $EXEDIR == $INSTDIR
+    GetTempFileName $R2
+    Delete $R2
+    CreateDirectory $R2
+    ClearErrors
+    CopyFiles /SILENT "$EXEPATH" "$R2\uninstall.exe"
+    ${IfNot} ${Errors}
+      ExecWait '"$R2\uninstall.exe" $R0 _?=$INSTDIR' $R3
+      ${If} ${Errors}
+        StrCpy $R3 2
+      ${EndIf}
+      ${If} $R3 = 0
+        Exec '"$R2\uninstall.exe" /Cleanup _?=$INSTDIR'
+      ${Else}
+        Delete "$R2\uninstall.exe"
+        RMDir "$R2"
+      ${EndIf}
+      SetErrorLevel $R3
+      Quit
+    ${EndIf}
+  ${EndIf}
   SetRegView 64
   StrCpy $PerMachine 0
   ClearErrors
@@ -326,16 +370,6 @@ Section "Uninstall"
   ${EndIf}
   Delete "$INSTDIR\${MODE_FILE}"
   Delete "$INSTDIR\uninstall.exe"
-  ; Run in place (_?=), the uninstaller cannot delete its own running file, but may move it:
-  ; into the temporary folder, to go at the next restart, so that the folder can go now.
-  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-    GetTempFileName $0
-    Delete $0
-    Rename "$INSTDIR\uninstall.exe" $0
-    Delete /REBOOTOK $0
-    ; Nothing the user has to restart for: only a copy in the temporary folder waits for it.
-    SetRebootFlag false
-  ${EndIf}
   ; Not /r: a folder that still holds the user's INI or data stays, with them.
   RMDir "$INSTDIR"
 SectionEnd

@@ -61,8 +61,10 @@ installer_find_restarted() {
     for proc in /proc/[0-9]*; do
       pid=${proc#/proc/}
       [ "$pid" = "$2" ] && continue
-      tr '\0' '\n' <"$proc/cmdline" 2>/dev/null | grep -qixF "$exe" || continue
-      tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+      # A process may end while it is looked at.
+      { tr '\0' '\n' <"$proc/cmdline"; } 2>/dev/null | grep -qixF "$exe" || continue
+      { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
+        continue
       installer_program=$pid
       return 0
     done
@@ -223,6 +225,8 @@ installer_per_user() {
   installer_start "$own" "$log" || return 1
   wine "$own/uninstall.exe" /S "_?=$here" 2>"$errors"
   status=$?
+  # The uninstaller's own file goes a moment after it has ended, with the folder.
+  installer_wait_gone "$own"
   local left=""
   [ -e "$own" ] && left+=" $(cd "$own" && find . -mindepth 1 | tr '\n' ' ')(in the program folder)"
   [ -e "$own_menu" ] && left+=" (the Start-menu entry)"
