@@ -37,7 +37,7 @@ SetCompressor /SOLID lzma
 !define SYNCHRONIZE 0x00100000
 ; The record of the install mode, beside the uninstaller.
 !define MODE_FILE "uninstall.ini"
-; How long the program's file may stay in use after the program has ended (ms).
+; How long a program's file may stay in use after its process has ended (ms).
 !define RELEASE_WAIT 10000
 
 Name "${APP}"
@@ -276,7 +276,9 @@ Function un.onInit
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/Cleanup" $R1
+  ; Only the copy cleans up: the uninstaller in the folder must never remove itself so.
   ${IfNot} ${Errors}
+  ${AndIf} $EXEDIR != $INSTDIR
     StrCpy $R1 0
     ${Do}
       Delete "$INSTDIR\uninstall.exe"
@@ -319,9 +321,8 @@ Function un.onInit
   ClearErrors
   ReadINIStr $0 "$INSTDIR\${MODE_FILE}" "Installazione" "Modo"
   ${If} ${Errors}
-    ${GetParameters} $1
     ClearErrors
-    ${GetOptions} $1 "/AllUsers" $2
+    ${GetOptions} $R0 "/AllUsers" $1
     ${IfNot} ${Errors}
       StrCpy $PerMachine 1
     ${EndIf}
