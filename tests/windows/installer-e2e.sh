@@ -73,6 +73,19 @@ installer_find_restarted() {
   return 1
 }
 
+# installer_leftovers FOLDER MENU KEY: waits for FOLDER to go (the uninstaller finishes in a
+# process of its own), then names what an uninstall left: files of FOLDER, the Start-menu entry
+# MENU, the uninstall entry KEY, the program started last (installer_program). Empty: nothing.
+installer_leftovers() {
+  local left=""
+  installer_wait_gone "$1"
+  [ -e "$1" ] && left+=" $(cd "$1" && find . -mindepth 1 | tr '\n' ' ')(in the program folder)"
+  [ -e "$2" ] && left+=" (the Start-menu entry)"
+  wine reg query "$3" >/dev/null 2>&1 && left+=" (the uninstall entry)"
+  installer_wait_exit "$installer_program" || left+=" (the running program)"
+  echo "$left"
+}
+
 # installer_missing FOLDER: names the installed files missing from FOLDER (none: empty).
 installer_missing() {
   local file missing=""
@@ -129,18 +142,14 @@ installer_per_machine() {
   # uninstaller follows the install's record. It runs from a copy in the temporary folder and
   # its caller gets 0 at once, so the folder's going is the sign that it has finished.
   wine "$programs/uninstall.exe" /S
-  installer_wait_gone "$programs"
-  local left=""
-  [ -e "$programs" ] && left+=" $(cd "$programs" && find . -mindepth 1 | tr '\n' ' ')(in the program folder)"
-  [ -e "$menu" ] && left+=" (the all-users Start-menu entry)"
-  wine reg query "$key" >/dev/null 2>&1 && left+=" (the machine's uninstall entry)"
-  installer_wait_exit "$installer_program" || left+=" (the running program)"
+  local left
+  left=$(installer_leftovers "$programs" "$menu" "$key")
   if [ -n "$left" ]; then
     echo "installer: the plain uninstall left:$left" >&2
     kill "$installer_program" 2>/dev/null || true
     result=1
   else
-    echo "installer: the plain uninstall ended the running program and left nothing of the per-machine installation behind"
+    echo "installer: the plain uninstall ended the running program and left nothing of the per-machine installation behind (all-users Start-menu entry and machine's uninstall entry included)"
   fi
   # The user's own settings and data stay with the user, as on Windows; this test made them.
   rm -rf "$appdata"
@@ -226,12 +235,8 @@ installer_per_user() {
   wine "$own/uninstall.exe" /S "_?=$here" 2>"$errors"
   status=$?
   # The uninstaller's own file goes a moment after it has ended, with the folder.
-  installer_wait_gone "$own"
-  local left=""
-  [ -e "$own" ] && left+=" $(cd "$own" && find . -mindepth 1 | tr '\n' ' ')(in the program folder)"
-  [ -e "$own_menu" ] && left+=" (the Start-menu entry)"
-  wine reg query "$key" >/dev/null 2>&1 && left+=" (the uninstall entry)"
-  installer_wait_exit "$installer_program" || left+=" (the running program)"
+  local left
+  left=$(installer_leftovers "$own" "$own_menu" "$key")
   if [ "$status" -eq 0 ] && [ -z "$left" ]; then
     echo "installer: the per-user uninstall ended the running program, left nothing behind and gave exit code 0"
   else
