@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -474,14 +475,15 @@ std::optional<QString> TFSettaPorta::ChooseFile(const QString& title, const QStr
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front();
+  // Qt's file dialogs answer with "/" on every platform; Windows users read and type backslashes.
+  return QDir::toNativeSeparators(dialog.selectedFiles().front());
 }
 
 std::optional<QString> TFSettaPorta::ChooseFolder(const QString& title,
                                                   const QString& startFolder) {
   const QString folder = QFileDialog::getExistingDirectory(this, title, startFolder);
   if (folder.isEmpty()) return std::nullopt;
-  return folder;
+  return QDir::toNativeSeparators(folder);
 }
 
 // The controls as the settings load and save see them.
