@@ -1,10 +1,12 @@
-// The settings load on an arbitrary configuration file, then one key rewritten in it.
+// The settings load on an arbitrary configuration file, then keys rewritten in it.
 //
-// The input is the whole file, written beside a fake executable in a private folder. The load
-// either succeeds or stops with the conversion error AppError; anything else (a crash, another
-// exception, a value longer than the reader's limit) is a fault. Then "Porta" is rewritten
-// the way the save writes it: it must read back as written, and keys elsewhere in the file,
-// in its own section and in others, must read exactly as before.
+// The input is the whole file, in whatever encoding, written beside a fake executable in a
+// private folder. The load either succeeds or stops with the conversion error AppError;
+// anything else (a crash, another exception, a value longer than the reader's limit of
+// characters) is a fault. Then "Porta" is rewritten the way the save writes it, and a folder
+// in Cyrillic is written, which many files' encodings cannot hold: each must read back as
+// written, and keys elsewhere in the file, in their own section and in others, must read
+// exactly as before.
 #include <unistd.h>
 
 #include <array>
@@ -24,9 +26,7 @@ namespace {
 
 // A private folder for the whole run, with the fake executable's path in it.
 const std::string& FakeExecutable() {
-  static const std::string exe = [] {
-    return PrivateFolder("ini") + "/quorvane";
-  }();
+  static const std::string exe = [] { return PrivateFolder("ini") + "/quorvane"; }();
   return exe;
 }
 
@@ -44,6 +44,22 @@ constexpr std::array<Key, 5> kUntouched{{{"Port Configuration", "BaudRate"},
                                          {"Device Map", "COM1"}}};
 
 constexpr size_t kMaxValue = 2047;
+
+// Characters of UTF-8 text: the bytes that are not continuation bytes.
+size_t Characters(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// "C:\Путь\" in UTF-8: no Windows-1252 file can hold it.
+constexpr const char* kCyrillicFolder = "C:\\\xD0\x9F\xD1\x83\xD1\x82\xD1\x8C\\";
+
+void CheckUntouched(const IniFile& file, const std::array<std::string, kUntouched.size()>& before) {
+  for (size_t i = 0; i < kUntouched.size(); ++i) {
+    FUZZ_CHECK(file.ReadString(kUntouched[i].section, kUntouched[i].name, "ERROR") == before[i]);
+  }
+}
 
 void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -67,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AppSettings settings;
   try {
     LoadSettings(settings, exe, beside);
-    FUZZ_CHECK(settings.ControlloFlusso.size() <= kMaxValue);
-    FUZZ_CHECK(settings.NomeFile.size() <= kMaxValue);
-    FUZZ_CHECK(settings.NomeCartella.size() <= kMaxValue);
-    FUZZ_CHECK(settings.Modo.size() <= kMaxValue);
+    FUZZ_CHECK(Characters(settings.ControlloFlusso) <= kMaxValue);
+    FUZZ_CHECK(Characters(settings.NomeFile) <= kMaxValue);
+    FUZZ_CHECK(Characters(settings.NomeCartella) <= kMaxValue);
+    FUZZ_CHECK(Characters(settings.Modo) <= kMaxValue);
   } catch (const AppError&) {
     // A value that is not an integer: an expected outcome of a hand-edited file.
   }
@@ -83,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   file.WriteString("Port Configuration", "Porta", "5");
   FUZZ_CHECK(file.ReadString("Port Configuration", "Porta", "ERROR") == "5");
-  for (size_t i = 0; i < kUntouched.size(); ++i) {
-    FUZZ_CHECK(file.ReadString(kUntouched[i].section, kUntouched[i].name, "ERROR") == before[i]);
-  }
+  CheckUntouched(file, before);
+  file.WriteString("File Configuration", "NomeCartella", kCyrillicFolder);
+  FUZZ_CHECK(file.ReadString("File Configuration", "NomeCartella", "ERROR") == kCyrillicFolder);
+  FUZZ_CHECK(file.ReadString("Port Configuration", "Porta", "ERROR") == "5");
+  CheckUntouched(file, before);
   return 0;
 }

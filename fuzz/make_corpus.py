@@ -124,7 +124,7 @@ def kermit_peer_params():
 
 
 def ini_settings():
-    return [
+    seeds = [
         b"[Port Configuration]\nPorta=65537\nBaudRate=-2147483648\nParity=+3\n",
         b"[Port Configuration]\nPorta=3\nBaudRate=9600\nParity=x\nDataBits=8\n[Modality]\nModo=KR418\n",
         b"[Port Configuration]\nPorta=\nBaudRate=9600\n",
@@ -138,6 +138,19 @@ def ini_settings():
         # Found by the fuzzer: a file cut after the CR of its last line end.
         b"[Port Configuration]\r\nStopBits=1\r\n[Port Confita = 1\r\nBaudRate=9600\r",
     ]
+    # The encodings Windows programs write: UTF-8 with and without a mark, UTF-16 LE and BE (a
+    # lone surrogate and a last odd byte in one), Windows-1252 with bytes that look like UTF-8.
+    text = "[File Configuration]\r\nNomeFile=C:\\Dati utente\\\u00e0\u00fc\u20ac dati.txt\r\n" \
+           "[Port Configuration]\r\nPorta=3\r\n[Device Map]\r\nCOM1=\\\\.\\COM1\r\n"
+    seeds += [
+        text.encode("utf-8"),
+        b"\xef\xbb\xbf" + text.encode("utf-8"),
+        b"\xff\xfe" + text.encode("utf-16-le"),
+        b"\xfe\xff" + text.encode("utf-16-be"),
+        b"\xff\xfe" + text.encode("utf-16-le") + b"\x00\xd8\r\x00\n\x00\x41",
+        text.encode("cp1252") + b"[Modality]\r\nModo=\xc3\xa9\r\n",
+    ]
+    return seeds
 
 
 def file_mask():

@@ -18,6 +18,8 @@
 #        QV_WINDOWS_SCREENSHOTS=<folder> also saves the Windows screenshots there.
 #        QV_WINDOWS_SUITES=0 leaves out the core suites and the core upload (while working on
 #        the program).
+#        QV_WINDOWS_PROGRAM_E2E=0 leaves out the program's own runs (terminal, keyboard modes,
+#        screenshots, unplug), keeping the installer's (while working on the installer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -207,11 +209,18 @@ if [ "${QV_WINDOWS_SUITES:-1}" = 1 ]; then
 fi
 
 program_runs_start=$SECONDS
+# The program's own runs, up to the installer's (left unindented, to keep their history).
+if [ "${QV_WINDOWS_PROGRAM_E2E:-1}" = 1 ]; then
 echo "== windows: quorvane.exe end to end under Wine (COM1, qv-termsim, gkermit)"
 source tests/windows/program-e2e.sh
 mkdir -p "$run/program"
 if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
      QV_TERMSIM="$termsim" QV_WORK="$run/program" program_e2e; then
+  failed=1
+fi
+echo "== windows: quorvane.exe with a data file and an upload folder over 260 characters deep"
+if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+     QV_TERMSIM="$termsim" QV_WORK="$run/program" long_path_e2e; then
   failed=1
 fi
 echo "== windows: the keyboard modes of quorvane.exe, typing into a Win32 window under Wine"
@@ -258,8 +267,9 @@ if ! QV_DEPLOY="$program_build/deploy" QV_TERMSIM="$termsim" QV_WORK="$run/progr
      reconnect_e2e; then
   failed=1
 fi
+fi
 
-echo "== windows: the installer under Wine (silent install, start, uninstall)"
+echo "== windows: the installer under Wine (install, upgrade and uninstall, with the program running)"
 source tests/windows/installer-e2e.sh
 mkdir -p "$run/installer"
 if ! QV_SETUP="$program_build/quorvane-setup.exe" QV_WORK="$run/installer" installer_e2e; then

@@ -1,10 +1,22 @@
 ; The Quorvane installer, made by the qv_windows_setup target from the deployment folder:
-;   makensis -DVERSION=1.6.0.0 -DDEPLOY=<deploy folder> -DICON=<quorvane.ico> -DOUTFILE=<exe> quorvane.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.6.0.0 -DDEPLOY=<deploy folder> -DICON=<quorvane.ico> -DOUTFILE=<exe> quorvane.nsi
 ;
 ; Per machine (Program Files, for every user; the default when run by an administrator) or per
 ; user (%LOCALAPPDATA%\Programs, no administrator needed; the default otherwise). On the command
 ; line /AllUsers or /CurrentUser choose, /S installs silently, /D=<folder> names the folder.
-; Optional: a Start-up shortcut, so the program starts with Windows.
+; Optional: a Start-up shortcut, so the program starts with Windows. All texts are Italian, as
+; the program's own.
+;
+; A running Quorvane holds its files open: before touching any, setup and uninstaller end it
+; through its own "quorvane.exe --quit" (the request a second start uses, which returns once the
+; copy has gone), and stop with a message and exit code 2 when it does not end, leaving the
+; installation as it was. An upgrade starts the program again when it was running.
+;
+; How it was installed (per machine or per user) is recorded beside the uninstaller, in
+; uninstall.ini, and the uninstaller follows that record whatever its command line says.
+; NSIS's uninstaller normally runs from a copy in the temporary folder and its caller gets 0
+; at once; the uninstall entry's commands carry _?=<folder>, with which it waits for that copy
+; and its exit code is the real outcome (its own file goes a moment after it has ended).
 ;
 ; The program writes nothing here on install: it starts with its defaults and writes its INI on
 ; the first save, beside itself when the folder is writable, else in %APPDATA%\Quorvane. The
@@ -20,6 +32,13 @@ SetCompressor /SOLID lzma
 
 !define APP "Quorvane"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane"
+; The program's single-instance mutex.
+!define INSTANCE_MUTEX "Quorvane Mutex"
+!define SYNCHRONIZE 0x00100000
+; The record of the install mode, beside the uninstaller.
+!define MODE_FILE "uninstall.ini"
+; How long a program's file may stay in use after its process has ended (ms).
+!define RELEASE_WAIT 10000
 
 Name "${APP}"
 OutFile "${OUTFILE}"
@@ -29,7 +48,7 @@ RequestExecutionLevel highest
 InstallDir "$LOCALAPPDATA\Programs\${APP}"
 VIProductVersion "${VERSION}"
 VIAddVersionKey "ProductName" "${APP}"
-VIAddVersionKey "FileDescription" "${APP} setup"
+VIAddVersionKey "FileDescription" "Installazione di ${APP}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "CompanyName" "${APP}"
@@ -46,9 +65,99 @@ VIAddVersionKey "LegalCopyright" "${APP}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Italian"
-!insertmacro MUI_LANGUAGE "English"
 
 Var PerMachine
+; 1 when setup ended a running copy, which it then starts again.
+Var WasRunning
+
+; FailSetup TEXT: says why the setup stops, in a box, or, when silent, on standard error (for
+; the script that ran it), and sets exit code 2. The caller then aborts.
+!macro FAIL_SETUP_FUNCTION UN
+Function ${UN}FailSetup
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  DetailPrint "$0"
+  ${If} ${Silent}
+    System::Call 'kernel32::GetStdHandle(i -12) p .r1'
+    ${If} $1 <> 0
+    ${AndIf} $1 <> -1
+      StrCpy $0 "$0$\r$\n"
+      System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w r0, i -1, p 0, i 0, p 0, p 0) i .r2'
+      System::Alloc $2
+      Pop $3
+      System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w r0, i -1, p r3, i r2, p 0, p 0)'
+      IntOp $2 $2 - 1
+      System::Call 'kernel32::WriteFile(p r1, p r3, i r2, *i .r4, p 0)'
+      System::Free $3
+    ${EndIf}
+  ${Else}
+    MessageBox MB_ICONSTOP "$0"
+  ${EndIf}
+  SetErrorLevel 2
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro FAIL_SETUP_FUNCTION ""
+!insertmacro FAIL_SETUP_FUNCTION "un."
+
+; EndRunningCopy: when Quorvane runs and its program is in $INSTDIR, ends it with the program's
+; own --quit (0: it ended; 1: it had ended meanwhile), then waits until its file is free. Sets
+; $WasRunning; on failure pushes the reason and sets the error flag. A copy running from
+; another folder holds none of these files and is left alone.
+!macro END_RUNNING_COPY_FUNCTION UN
+Function ${UN}EndRunningCopy
+  StrCpy $WasRunning 0
+  ClearErrors
+  System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${INSTANCE_MUTEX}") p .r0'
+  ${If} $0 = 0
+  ${OrIfNot} ${FileExists} "$INSTDIR\quorvane.exe"
+    ${If} $0 <> 0
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${EndIf}
+    ClearErrors
+    Return
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p r0)'
+  DetailPrint "Chiusura di ${APP} in esecuzione"
+  ExecWait '"$INSTDIR\quorvane.exe" --quit' $1
+  ${If} ${Errors}
+    StrCpy $1 "error"
+  ${EndIf}
+  ${If} $1 == 0
+    StrCpy $WasRunning 1
+  ${ElseIf} $1 != 1
+    Push "${APP} è in esecuzione e non si è chiuso: lo chiuda con Gestione > Uscita e ripeta l'operazione. Nulla è stato modificato."
+    SetErrors
+    Return
+  ${EndIf}
+  ; The system lets go of a program's file a moment after its process has ended.
+  StrCpy $2 0
+  ${Do}
+    ClearErrors
+    FileOpen $3 "$INSTDIR\quorvane.exe" a
+    ${IfNot} ${Errors}
+      FileClose $3
+      Return
+    ${EndIf}
+    ${If} $2 >= ${RELEASE_WAIT}
+      Push "Il file $INSTDIR\quorvane.exe resta in uso dopo la chiusura di ${APP}. Nulla è stato modificato."
+      SetErrors
+      Return
+    ${EndIf}
+    Sleep 100
+    IntOp $2 $2 + 100
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro END_RUNNING_COPY_FUNCTION ""
+!insertmacro END_RUNNING_COPY_FUNCTION "un."
 
 Function .onInit
   SetRegView 64
@@ -69,7 +178,8 @@ Function .onInit
   ${GetOptions} $1 "/AllUsers" $2
   ${IfNot} ${Errors}
     ${If} $0 != "Admin"
-      MessageBox MB_ICONSTOP "Installing for all users needs an administrator." /SD IDOK
+      MessageBox MB_ICONSTOP "L'installazione per tutti gli utenti richiede un amministratore." /SD IDOK
+      SetErrorLevel 2
       Abort
     ${EndIf}
     StrCpy $PerMachine 1
@@ -86,6 +196,11 @@ FunctionEnd
 
 Section "!${APP}" SecProgram
   SectionIn RO
+  Call EndRunningCopy
+  ${If} ${Errors}
+    Call FailSetup
+    Abort
+  ${EndIf}
   SetOutPath "$INSTDIR"
   ; The deployment folder, as qv_windows_deploy makes it; the uninstaller's list below matches.
   File "${DEPLOY}\quorvane.exe"
@@ -103,6 +218,11 @@ Section "!${APP}" SecProgram
   File "${DEPLOY}\translations\qtbase_it.qm"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ${If} $PerMachine == 1
+    WriteINIStr "$INSTDIR\${MODE_FILE}" "Installazione" "Modo" "AllUsers"
+  ${Else}
+    WriteINIStr "$INSTDIR\${MODE_FILE}" "Installazione" "Modo" "CurrentUser"
+  ${EndIf}
 
   CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\quorvane.exe"
 
@@ -112,8 +232,8 @@ Section "!${APP}" SecProgram
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\quorvane.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${APP}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /AllUsers'
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /AllUsers /S'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${Else}
@@ -122,40 +242,111 @@ Section "!${APP}" SecProgram
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\quorvane.exe"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${APP}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /CurrentUser'
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /CurrentUser /S'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${EndIf}
 SectionEnd
 
-Section /o "Start with Windows" SecStartup
+Section /o "Avvio con Windows" SecStartup
   CreateShortcut "$SMSTARTUP\${APP}.lnk" "$INSTDIR\quorvane.exe"
 SectionEnd
 
+; After an upgrade the program runs again if it ran before.
+Section "-Restart"
+  ${If} $WasRunning == 1
+    Exec '"$INSTDIR\quorvane.exe"'
+  ${EndIf}
+SectionEnd
+
 LangString DESC_Program ${LANG_ITALIAN} "Il programma e le librerie che usa."
-LangString DESC_Program ${LANG_ENGLISH} "The program and the libraries it uses."
 LangString DESC_Startup ${LANG_ITALIAN} "Avvia Quorvane all'accesso a Windows."
-LangString DESC_Startup ${LANG_ENGLISH} "Start Quorvane when you sign in to Windows."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} $(DESC_Program)
   !insertmacro MUI_DESCRIPTION_TEXT ${SecStartup} $(DESC_Startup)
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
+; Run in place (_?=) from its own folder, the uninstaller could not delete its own file: it
+; runs a copy of itself from a temporary folder instead, waits for it and ends with its exit
+; code. After a complete uninstall that copy runs once more, with /Cleanup, to remove this file
+; and the folder once this process has ended. The record made at install time decides the
+; mode; an installation made before there was one follows /AllUsers as it did then.
 Function un.onInit
-  SetRegView 64
-  ${GetParameters} $1
+  ${GetParameters} $R0
   ClearErrors
-  ${GetOptions} $1 "/AllUsers" $2
+  ${GetOptions} $R0 "/Cleanup" $R1
+  ; Only the copy cleans up: the uninstaller in the folder must never remove itself so.
   ${IfNot} ${Errors}
-    SetShellVarContext all
+  ${AndIf} $EXEDIR != $INSTDIR
+    StrCpy $R1 0
+    ${Do}
+      Delete "$INSTDIR\uninstall.exe"
+      ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+      ${OrIf} $R1 >= ${RELEASE_WAIT}
+        ${Break}
+      ${EndIf}
+      Sleep 100
+      IntOp $R1 $R1 + 100
+    ${Loop}
+    RMDir "$INSTDIR"
+    Delete /REBOOTOK "$EXEPATH"
+    RMDir /REBOOTOK "$EXEDIR"
+    SetRebootFlag false
+    Quit
+  ${EndIf}
+  ${If} $EXEDIR == $INSTDIR
+    GetTempFileName $R2
+    Delete $R2
+    CreateDirectory $R2
+    ClearErrors
+    CopyFiles /SILENT "$EXEPATH" "$R2\uninstall.exe"
+    ${IfNot} ${Errors}
+      ExecWait '"$R2\uninstall.exe" $R0 _?=$INSTDIR' $R3
+      ${If} ${Errors}
+        StrCpy $R3 2
+      ${EndIf}
+      ${If} $R3 = 0
+        Exec '"$R2\uninstall.exe" /Cleanup _?=$INSTDIR'
+      ${Else}
+        Delete "$R2\uninstall.exe"
+        RMDir "$R2"
+      ${EndIf}
+      SetErrorLevel $R3
+      Quit
+    ${EndIf}
+  ${EndIf}
+  SetRegView 64
+  StrCpy $PerMachine 0
+  ClearErrors
+  ReadINIStr $0 "$INSTDIR\${MODE_FILE}" "Installazione" "Modo"
+  ${If} ${Errors}
+    ClearErrors
+    ${GetOptions} $R0 "/AllUsers" $1
+    ${IfNot} ${Errors}
+      StrCpy $PerMachine 1
+    ${EndIf}
+  ${ElseIf} $0 == "AllUsers"
     StrCpy $PerMachine 1
-  ${Else}
-    StrCpy $PerMachine 0
+  ${EndIf}
+  ${If} $PerMachine == 1
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "Admin"
+      MessageBox MB_ICONSTOP "La disinstallazione per tutti gli utenti richiede un amministratore." /SD IDOK
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+    SetShellVarContext all
   ${EndIf}
 FunctionEnd
 
 Section "Uninstall"
+  Call un.EndRunningCopy
+  ${If} ${Errors}
+    Call un.FailSetup
+    Abort
+  ${EndIf}
   Delete "$INSTDIR\quorvane.exe"
   Delete "$INSTDIR\Qt6Core.dll"
   Delete "$INSTDIR\Qt6Gui.dll"
@@ -178,6 +369,7 @@ Section "Uninstall"
   ${Else}
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ${EndIf}
+  Delete "$INSTDIR\${MODE_FILE}"
   Delete "$INSTDIR\uninstall.exe"
   ; Not /r: a folder that still holds the user's INI or data stays, with them.
   RMDir "$INSTDIR"

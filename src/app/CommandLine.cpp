@@ -9,7 +9,8 @@ namespace qv::app {
 
 namespace {
 
-constexpr const char* kUsage = "Usage: quorvane [--version] [--help]\n";
+constexpr const char* kUsage = "Usage: quorvane [--version] [--help] [--quit]\n";
+constexpr std::string_view kQuit = "--quit";
 
 // Qt's own options, which QApplication takes out of the command line (a session manager
 // restarts the program with "-session <id>"); Qt also accepts them with two dashes.
@@ -38,6 +39,11 @@ constexpr const char* kWhereAndWhat =
     "Needs an X11 or Wayland display. A second start shows the running window.\n";
 #endif
 
+// An installer's way to free the program's files; the exit status says what happened.
+constexpr const char* kQuitHelp =
+    "--quit ends the running copy (as Uscita does, without the question) and waits for it:\n"
+    "exit status 0 when it ended, 1 when none ran, 3 when it still runs.\n";
+
 }  // namespace
 
 std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string_view>& args,
@@ -51,9 +57,10 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string
       return CommandLineAnswer{std::string(kUsage) +
                                    "Links the PC to a KR418 terminal or a VO61/VU51 barcode "
                                    "reader on a serial port.\n" +
-                                   kWhereAndWhat,
+                                   kWhereAndWhat + kQuitHelp,
                                0, false};
     }
+    if (arg == kQuit) continue;
     std::string_view name = arg;
     if (name.starts_with("--"))
       name.remove_prefix(2);
@@ -71,5 +78,7 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string
   }
   return std::nullopt;
 }
+
+bool AsksToQuit(const std::vector<std::string_view>& args) { return Contains(args, kQuit); }
 
 }  // namespace qv::app

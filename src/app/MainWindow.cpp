@@ -29,6 +29,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
+#include "config/Utf8Path.h"
 #include "link/TerminalLink.h"
 #include "link/port/DeviceMap.h"
 #include "transfer/TransferProtocol.h"
@@ -303,7 +304,10 @@ void TFMain::FormShow() {
   for (const std::string& note : LoadSettings(settings_, setup_.executablePath)) LogStatus(note);
   MakeDefaultFolders(setup_.executablePath, SystemConfigEnvironment(), settings_.NomeFile,
                      settings_.NomeCartella);
-  if (!noConfigurationReported_ && !std::filesystem::exists(settings_.ConfigFilePath)) {
+  // A folder that cannot be searched is not a first start; the load has said what failed.
+  std::error_code unsearchable;
+  if (!noConfigurationReported_ &&
+      !std::filesystem::exists(Utf8Path(settings_.ConfigFilePath), unsearchable) && !unsearchable) {
     // A first start: say once what to do and where the settings dialog will write, as the
     // folder may not be the program's own.
     noConfigurationReported_ = true;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/OsFiles.h"
+
 namespace qv::app {
 
 namespace {
@@ -22,7 +24,7 @@ std::string Printf(const char* format, Args... args) {
 }  // namespace
 
 std::string DisplayFileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = os::LastSeparator(path);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // Names are the file system's UTF-8: count characters, never cut one in half.
   size_t characters = 0;

@@ -2,7 +2,7 @@
 // What the transfer status window shows, as texts, from the transfer component's read-only
 // values. The window only places these texts; every rule of the display lives here.
 //
-//   DisplayFileName(path)        name part after the last "/", cut to 18 characters + "..."
+//   DisplayFileName(path)        name part after the last separator, cut to 18 characters + "..."
 //                                (UTF-8 characters, as the file system names them)
 //   MinutesSeconds(seconds)      "m:ss" right-aligned in 6 characters (negative counts as 0)
 //   FormatTransferStatus(f)      every figure of the display, from one snapshot of values

@@ -1,7 +1,7 @@
-// The call to the running window on Windows: a named auto-reset event. The first instance owns
-// it and waits on it through a notifier on the UI thread; a second start sets it and leaves.
-// The event lives in the session's namespace, as the mutex does, so another user's Quorvane
-// is never called.
+// The call to the running window on Windows: two named auto-reset events, one per request. The
+// first instance owns them and waits on them through notifiers on the UI thread; a later start
+// sets one and leaves. The events live in the session's namespace, as the mutex does, so
+// another user's Quorvane is never called.
 #include "app/WindowCall.h"
 
 #include <QWinEventNotifier>
@@ -13,10 +13,13 @@ namespace qv::app {
 
 namespace {
 
+// The end request's event; the installer sets it through "quorvane.exe --quit".
+constexpr const char* kQuitEventName = "Quorvane Quit";
+
 // The notifier owns the event's handle for the listener's life.
 class EventChannel final : public QWinEventNotifier {
  public:
-  explicit EventChannel(::HANDLE event) : QWinEventNotifier(event), event_(event) {}
+  EventChannel(::HANDLE event, QObject* parent) : QWinEventNotifier(event, parent), event_(event) {}
   ~EventChannel() override {
     setEnabled(false);
     CloseHandle(event_);
@@ -26,7 +29,10 @@ class EventChannel final : public QWinEventNotifier {
   ::HANDLE event_;
 };
 
-std::wstring WideName(const std::string& path) { return QString::fromStdString(path).toStdWString(); }
+std::wstring EventName(const std::string& path, WindowRequest request) {
+  const std::string name = request == WindowRequest::kQuit ? kQuitEventName : path;
+  return QString::fromStdString(name).toStdWString();
+}
 
 }  // namespace
 
@@ -34,26 +40,31 @@ std::string WindowCallPath(const std::string& lockPath) {
   return lockPath.empty() ? std::string() : "Quorvane Window";
 }
 
-WindowCallListener::WindowCallListener(const std::string& path, std::function<void()> show)
-    : show_(std::move(show)) {
+WindowCallListener::WindowCallListener(const std::string& path,
+                                       std::function<void(WindowRequest)> on)
+    : on_(std::move(on)) {
   if (path.empty()) return;
-  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, WideName(path).c_str());
-  if (event == nullptr) return;
-  auto channel = std::make_unique<EventChannel>(event);
-  QObject::connect(channel.get(), &QWinEventNotifier::activated, channel.get(),
-                   [this] { show_(); });
+  // Both events or none: a copy that can be shown but not ended would keep an installer waiting.
+  auto channel = std::make_unique<QObject>();
+  for (const WindowRequest request : {WindowRequest::kShow, WindowRequest::kQuit}) {
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, EventName(path, request).c_str());
+    if (event == nullptr) return;
+    auto* notifier = new EventChannel(event, channel.get());
+    QObject::connect(notifier, &QWinEventNotifier::activated, notifier,
+                     [this, request] { on_(request); });
+  }
   channel_ = std::move(channel);
 }
 
 WindowCallListener::~WindowCallListener() = default;
 
-bool CallRunningWindow(const std::string& path) {
+bool CallRunningWindow(const std::string& path, WindowRequest request) {
   if (path.empty()) return false;
-  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, WideName(path).c_str());
+  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, EventName(path, request).c_str());
   if (event == nullptr) return false;
   // Windows gives the foreground only to the process the user last worked with: pass that
   // right on to the running instance, so its window does come to the front.
-  AllowSetForegroundWindow(ASFW_ANY);
+  if (request == WindowRequest::kShow) AllowSetForegroundWindow(ASFW_ANY);
   const bool called = SetEvent(event) != 0;
   CloseHandle(event);
   return called;

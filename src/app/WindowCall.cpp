@@ -6,7 +6,18 @@
 namespace qv::app {
 
 namespace {
+
 constexpr int kCallTimeoutMs = 1000;
+
+QByteArray RequestLine(WindowRequest request) {
+  return request == WindowRequest::kQuit ? QByteArrayLiteral("quit\n")
+                                         : QByteArrayLiteral("show\n");
+}
+
+WindowRequest RequestOf(const QByteArray& line) {
+  return line.trimmed() == "quit" ? WindowRequest::kQuit : WindowRequest::kShow;
+}
+
 }  // namespace
 
 std::string WindowCallPath(const std::string& lockPath) {
@@ -15,8 +26,9 @@ std::string WindowCallPath(const std::string& lockPath) {
   return lockPath.substr(0, slash + 1) + "Quorvane Window";
 }
 
-WindowCallListener::WindowCallListener(const std::string& path, std::function<void()> show)
-    : show_(std::move(show)) {
+WindowCallListener::WindowCallListener(const std::string& path,
+                                       std::function<void(WindowRequest)> on)
+    : on_(std::move(on)) {
   if (path.empty()) return;
   const QString name = QString::fromStdString(path);
   QLocalServer::removeServer(name);
@@ -25,9 +37,17 @@ WindowCallListener::WindowCallListener(const std::string& path, std::function<vo
   QLocalServer* calls = server.get();
   QObject::connect(calls, &QLocalServer::newConnection, calls, [this, calls] {
     while (QLocalSocket* caller = calls->nextPendingConnection()) {
-      caller->disconnectFromServer();
-      caller->deleteLater();
-      show_();
+      QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
+      // One request per connection: the caller may still be writing when it is accepted.
+      auto take = [this, caller] {
+        if (!caller->canReadLine()) return;
+        const WindowRequest request = RequestOf(caller->readLine());
+        QObject::disconnect(caller, &QLocalSocket::readyRead, nullptr, nullptr);
+        caller->disconnectFromServer();
+        on_(request);
+      };
+      QObject::connect(caller, &QLocalSocket::readyRead, caller, take);
+      take();
     }
   });
   if (server->listen(name)) channel_ = std::move(server);
@@ -35,13 +55,17 @@ WindowCallListener::WindowCallListener(const std::string& path, std::function<vo
 
 WindowCallListener::~WindowCallListener() = default;
 
-bool CallRunningWindow(const std::string& path) {
+bool CallRunningWindow(const std::string& path, WindowRequest request) {
   if (path.empty()) return false;
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(path));
   if (!socket.waitForConnected(kCallTimeoutMs)) return false;
+  const QByteArray line = RequestLine(request);
+  // Written out here: without an event loop nothing else would flush the socket.
+  const bool sent = socket.write(line) == line.size() &&
+                    (socket.bytesToWrite() == 0 || socket.waitForBytesWritten(kCallTimeoutMs));
   socket.disconnectFromServer();
-  return true;
+  return sent;
 }
 
 }  // namespace qv::app

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/QtTranslations.h"
 #include "app/QtUiLoop.h"
+#include "app/QuitRunningCopy.h"
 #include "app/RunningFileVersion.h"
 #include "app/StartChecks.h"
 #include "app/StopSignals.h"
@@ -38,14 +39,22 @@ int main(int argc, char** argv) {
     return answer->exitStatus;
   }
   app::HoldStopSignals();
+  const std::string lockPath = app::InstanceLock::DefaultPath();
+  if (app::AsksToQuit({argv + 1, argv + argc})) {
+    const QCoreApplication caller(argc, argv);  // the local socket's event machinery
+    const app::QuitOutcome outcome =
+        app::QuitRunningCopy(lockPath, app::WindowCallPath(lockPath), app::kQuitLimit);
+    const app::CommandLineAnswer answer = app::QuitAnswer(outcome, app::kQuitLimit);
+    app::PrintAnswer(answer);
+    return answer.exitStatus;
+  }
   // Before anything else: a second copy brings the first one's window forward and ends,
   // without a window or a port access of its own.
-  const std::string lockPath = app::InstanceLock::DefaultPath();
   const app::InstanceLock instance(lockPath);
   const std::string callPath = app::WindowCallPath(lockPath);
   if (instance.State() == app::InstanceState::kAlreadyRunning) {
     const QCoreApplication caller(argc, argv);  // the local socket's event machinery
-    app::CallRunningWindow(callPath);
+    app::CallRunningWindow(callPath, app::WindowRequest::kShow);
     return 0;
   }
   std::optional<std::string> noDisplay = app::DisplayProblem(Variable);
@@ -96,7 +105,14 @@ int main(int argc, char** argv) {
   window = &mainWindow;
   // The end of the session closes the window without a question: the port is closed on the way.
   const app::StopSignals stopSignals([&mainWindow] { mainWindow.CloseForSessionEnd(); });
-  const app::WindowCallListener windowCall(callPath, [&mainWindow] { mainWindow.BringForward(); });
+  // An installer's "--quit" ends the program as the session's end does: port closed, no question.
+  const app::WindowCallListener windowCall(callPath, [&mainWindow](app::WindowRequest request) {
+    if (request == app::WindowRequest::kQuit) {
+      mainWindow.CloseForSessionEnd();
+    } else {
+      mainWindow.BringForward();
+    }
+  });
   mainWindow.Start();
   const int result = closed ? 0 : QApplication::exec();
   window = nullptr;

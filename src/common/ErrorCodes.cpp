@@ -20,6 +20,7 @@ constexpr std::array kTable{
     CodeText{err::kPathNotFound, "Path not found"},
     CodeText{err::kTooManyOpenFiles, "Too many open files"},
     CodeText{err::kFileAccessDenied, "File access denied"},
+    CodeText{err::kInvalidPathText, "Percorso non valido: caratteri non riconosciuti"},
     CodeText{err::kReadBeyondEof, "Attempt to read beyond end of file"},
     CodeText{err::kFileNotOpen, "File/device not open"},
     CodeText{err::kBadArgument, "Bad argument passed to function"},

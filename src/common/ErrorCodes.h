@@ -20,6 +20,9 @@ inline constexpr int kFileNotFound = -2;
 inline constexpr int kPathNotFound = -3;
 inline constexpr int kTooManyOpenFiles = -4;
 inline constexpr int kFileAccessDenied = -5;
+// A path that is no UTF-8 text (bytes of another code page in the INI file), which no Windows
+// file call can be given without guessing.
+inline constexpr int kInvalidPathText = -123;
 inline constexpr int kReadBeyondEof = -100;
 inline constexpr int kFileNotOpen = -103;
 inline constexpr int kBadArgument = -1002;

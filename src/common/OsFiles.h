@@ -49,6 +49,10 @@
 //                                       POSIX access(2) for the real user; on Windows a file is
 //                                       made and dropped, as only that answers for the folder's
 //                                       access rules (Program Files refuses a user)
+//   TerminalFileName(name)              the bytes a file's name goes to the terminal as: on POSIX
+//                                       the file system's own; on Windows the Windows-1252 bytes
+//                                       the terminal has always been given (a character cp1252
+//                                       lacks becomes "?"), not the program's UTF-8
 //   ExecutablePath()                    the running program's full path; throws AppError
 //   LocalTime(seconds)                  broken-down local time, thread-safe
 // Thread: any.
@@ -97,6 +101,7 @@ char PathSeparator();
 size_t LastSeparator(std::string_view path);
 bool IsAbsolutePath(std::string_view path);
 bool FolderWritable(const std::string& folder);
+std::string TerminalFileName(std::string_view name);
 std::string ExecutablePath();
 std::tm LocalTime(std::time_t seconds);
 

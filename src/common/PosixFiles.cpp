@@ -156,6 +156,8 @@ bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front(
 // not on a read-only mount.
 bool FolderWritable(const std::string& folder) { return access(folder.c_str(), W_OK) == 0; }
 
+std::string TerminalFileName(std::string_view name) { return std::string(name); }
+
 std::string ExecutablePath() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

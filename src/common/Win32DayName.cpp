@@ -3,19 +3,9 @@
 #include <windows.h>
 
 #include "common/DayName.h"
+#include "common/Win32Paths.h"
 
 namespace qv::os {
-namespace {
-
-std::string Utf8Of(const wchar_t* wide, int length) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
-  return text;
-}
-
-}  // namespace
 
 std::string AbbreviatedDayNameIn(const wchar_t* locale, const std::tm& local) {
   SYSTEMTIME date{};
@@ -27,7 +17,7 @@ std::string AbbreviatedDayNameIn(const wchar_t* locale, const std::tm& local) {
   // The length counts the closing null, which the text does not keep.
   const int length = GetDateFormatEx(locale, 0, &date, L"ddd", name, 80, nullptr);
   if (length <= 1) return {};
-  return Utf8Of(name, length - 1);
+  return Utf8FromWide(std::wstring_view(name, static_cast<size_t>(length - 1)));
 }
 
 std::string AbbreviatedDayName(const std::tm& local) {

@@ -12,17 +12,18 @@
 namespace qv {
 namespace {
 
-constexpr std::array<std::pair<uint32_t, int>, 7> kOwnCodes{{
+constexpr std::array<std::pair<uint32_t, int>, 8> kOwnCodes{{
     {ERROR_FILE_NOT_FOUND, err::kFileNotFound},
     {ERROR_PATH_NOT_FOUND, err::kPathNotFound},
     {ERROR_INVALID_NAME, err::kPathNotFound},
+    {ERROR_BAD_PATHNAME, err::kPathNotFound},
     {ERROR_TOO_MANY_OPEN_FILES, err::kTooManyOpenFiles},
     {ERROR_ACCESS_DENIED, err::kFileAccessDenied},
     {ERROR_SHARING_VIOLATION, err::kFileAccessDenied},
     {ERROR_LOCK_VIOLATION, err::kFileAccessDenied},
 }};
 
-constexpr std::array<std::pair<uint32_t, int>, 9> kRuntimeErrors{{
+constexpr std::array<std::pair<uint32_t, int>, 10> kRuntimeErrors{{
     {ERROR_INVALID_HANDLE, EBADF},
     {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
     {ERROR_OUTOFMEMORY, ENOMEM},
@@ -32,6 +33,7 @@ constexpr std::array<std::pair<uint32_t, int>, 9> kRuntimeErrors{{
     {ERROR_NO_DATA, EPIPE},
     {ERROR_NOT_SUPPORTED, ENOSYS},
     {ERROR_INVALID_PARAMETER, EINVAL},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
 }};
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The file-system and clock calls on Windows. Paths are the program's bytes in the ANSI code
-// page, as every other path of the program is, so the "A" calls take them as they are.
+// The file-system and clock calls on Windows. Paths are the program's UTF-8 text; every call
+// is a wide ("W") one, given the path through WidePath (long paths included).
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/OsFiles.h"
 #include "common/Win32Errors.h"
+#include "common/Win32Paths.h"
 
 namespace qv::os {
 namespace {
@@ -48,8 +50,10 @@ int OpenForReading(const std::string& path, ReadShare share, FileFacts* facts) {
   const DWORD shareMode = share == ReadShare::kNoWriters
                               ? FILE_SHARE_READ
                               : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  std::wstring wide;
+  if (const int code = WidePath(path, wide); code != 0) return code;
   // No security attributes: the handle is not inherited.
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastWin32ErrorCode();
   BY_HANDLE_FILE_INFORMATION info{};
@@ -66,8 +70,10 @@ int OpenForReading(const std::string& path, ReadShare share, FileFacts* facts) {
 }
 
 int OpenForWriting(const std::string& path, WriteStart start, bool* created) {
+  std::wstring wide;
+  if (const int code = WidePath(path, wide); code != 0) return code;
   const DWORD creation = start == WriteStart::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS;
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastWin32ErrorCode();
   // Both creations say ERROR_ALREADY_EXISTS when they found the file rather than made it.
@@ -110,9 +116,13 @@ int WriteAll(int fd, std::string_view bytes) {
 int ListFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
               std::vector<FolderEntry>& entries) {
   const char last = folder.empty() ? '\0' : folder.back();
-  const std::string all = folder + (last == '/' || last == '\\' ? "*" : "\\*");
-  WIN32_FIND_DATAA entry{};
-  HANDLE search = FindFirstFileA(all.c_str(), &entry);
+  std::wstring all;
+  if (const int code = WidePath(folder + (last == '/' || last == '\\' ? "*" : "\\*"), all);
+      code != 0) {
+    return code;
+  }
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileW(all.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return 0;  // not even "." (a drive's root): no files
@@ -123,10 +133,13 @@ int ListFiles(const std::string& folder, const std::function<bool(std::string_vi
     // Hidden files are the user's own business (an editor's lock or backup file), never data.
     constexpr DWORD kNeverListed =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN;
-    if ((entry.dwFileAttributes & kNeverListed) == 0 && wanted(entry.cFileName)) {
-      entries.push_back({entry.cFileName, 0});
-    }
-  } while (FindNextFileA(search, &entry));
+    if ((entry.dwFileAttributes & kNeverListed) != 0) continue;
+    // A name that is no Unicode text (a lone surrogate) cannot be opened through its UTF-8
+    // form: it is listed with the reason, so the rest of the folder still goes out.
+    bool whole = true;
+    std::string name = Utf8FromWide(entry.cFileName, &whole);
+    if (wanted(name)) entries.push_back({std::move(name), whole ? 0 : err::kInvalidPathText});
+  } while (FindNextFileW(search, &entry));
   const DWORD error = GetLastError();
   FindClose(search);
   return error == ERROR_NO_MORE_FILES ? 0 : Win32ErrorCode(error);
@@ -157,7 +170,9 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  std::wstring wide;
+  if (WidePath(path, wide) != 0) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -176,12 +191,16 @@ bool FolderWritable(const std::string& folder) {
   std::string probe = folder;
   if (!probe.empty() && probe.back() != '\\' && probe.back() != '/') probe += '\\';
   probe += "quorvane-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  std::wstring wide;
+  if (WidePath(probe, wide) != 0) return false;
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
 }
+
+std::string TerminalFileName(std::string_view name) { return Utf8ToCp1252(name); }
 
 std::string ExecutablePath() {
   std::vector<wchar_t> wide(MAX_PATH);
@@ -194,12 +213,7 @@ std::string ExecutablePath() {
     }
     wide.resize(wide.size() * 2);  // cut short: ask again with more room
   }
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string path(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), path.data(), size,
-                      nullptr, nullptr);
-  return path;
+  return Utf8FromWide(std::wstring_view(wide.data(), wide.size()));
 }
 
 std::tm LocalTime(std::time_t seconds) {

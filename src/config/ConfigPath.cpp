@@ -8,6 +8,7 @@
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/OsFiles.h"
+#include "config/Utf8Path.h"
 
 namespace qv {
 
@@ -145,11 +146,11 @@ void MakeDefaultFolders(std::string_view executablePath, const ConfigEnvironment
   std::error_code ignored;
   if (dataFile == DefaultDataFile(executablePath, env)) {
     if (const std::string folder = FolderOf(dataFile); !folder.empty()) {
-      std::filesystem::create_directories(folder, ignored);
+      std::filesystem::create_directories(Utf8Path(folder), ignored);
     }
   }
   if (uploadFolder == DefaultUploadFolder(executablePath, env)) {
-    std::filesystem::create_directories(std::string(uploadFolder), ignored);
+    std::filesystem::create_directories(Utf8Path(uploadFolder), ignored);
   }
 }
 

@@ -24,7 +24,7 @@
 //                                    to the write that follows, which reports it
 //   FolderOf(path)                   the folder part of `path`, up to and including its last "/"
 //                                    (empty when there is none)
-// Paths are the OS's bytes. Thread: any.
+// Paths are UTF-8 text on every platform (the OS's bytes on POSIX). Thread: any.
 #include <functional>
 #include <optional>
 #include <string>

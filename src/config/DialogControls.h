@@ -8,7 +8,7 @@
 //   SetTicked(box, ticked)        CkSovrascrivi: set the tick; a change runs its click handler
 //   SetSpinValue(field, value)    a spin field: shows `value` brought into the field's range
 //   SpinValue(field)              the number the field's text spells, or the field's minimum
-//   EditText(edit)                EdNomeFile / EdNomeCartella: the text as entered (OS bytes)
+//   EditText(edit)                EdNomeFile / EdNomeCartella: the text as entered (UTF-8)
 // Thread: UI thread only.
 #include <optional>
 #include <string>

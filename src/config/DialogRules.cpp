@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/OsFiles.h"
 #include "config/IntegerText.h"
 
 namespace qv {
@@ -88,9 +89,7 @@ std::string CharacterLabel(int value) {
   return std::string(1, static_cast<char>(value));
 }
 
-int OptionIndexForPosition(int position, int count) {
-  return std::clamp(position, -1, count - 1);
-}
+int OptionIndexForPosition(int position, int count) { return std::clamp(position, -1, count - 1); }
 
 int OptionIndexForText(std::span<const std::string_view> items, std::string_view text) {
   const auto it = std::ranges::find(items, text);
@@ -119,7 +118,9 @@ std::optional<PanelArrangement> ArrangementFor(std::string_view mode) {
 
 std::string FolderWithSeparator(std::string_view folder) {
   std::string result(folder);
-  if (!result.empty() && result.back() != '/') result += '/';
+  if (!result.empty() && result.back() != '/' && result.back() != os::PathSeparator()) {
+    result += os::PathSeparator();
+  }
   return result;
 }
 

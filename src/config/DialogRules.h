@@ -18,7 +18,8 @@
 //   ControlName(c), LabelName(c)    the control's name ("spPre2") and its label's ("lbPre2")
 //   ArrangementFor(mode)            which panels the mode shows and enables; none for a text
 //                                   that is no mode
-//   FolderWithSeparator(folder)     `folder` ending with "/" (empty stays empty)
+//   FolderWithSeparator(folder)     `folder` ending with a separator, the platform's own when
+//                                   one is added (empty stays empty)
 // Thread: any (constant tables).
 #include <array>
 #include <optional>
@@ -35,14 +36,13 @@ std::string CharacterLabel(int value);
 
 inline constexpr std::array<std::string_view, 10> kPortItems{
     "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "COM10"};
-inline constexpr std::array<std::string_view, 8> kSpeedItems{
-    "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+inline constexpr std::array<std::string_view, 8> kSpeedItems{"1200",  "2400",  "4800",  "9600",
+                                                             "19200", "38400", "57600", "115200"};
 inline constexpr std::array<std::string_view, 5> kParityItems{"None", "Even", "Mark", "Odd",
                                                               "Space"};
 inline constexpr std::array<std::string_view, 2> kDataBitsItems{"7", "8"};
 inline constexpr std::array<std::string_view, 2> kStopBitsItems{"1", "2"};
-inline constexpr std::array<std::string_view, 3> kFlowCaptions{"NESSUNO", "HARDWARE",
-                                                               "SOFTWARE"};
+inline constexpr std::array<std::string_view, 3> kFlowCaptions{"NESSUNO", "HARDWARE", "SOFTWARE"};
 inline constexpr std::array<std::string_view, 3> kModeCaptions{"KR418", "VO61/VU51",
                                                                "EMULAZIONE TASTIERA"};
 
@@ -62,12 +62,12 @@ std::string LabelName(Control field);
 
 // "unchanged" is nothing: the mode leaves that control as it was.
 struct PanelArrangement {
-  bool terminaleVisible;                // PnTerminale: preambles and postambles
-  bool sostituzioniVisible;             // PnSostituzioni: substitutions
-  bool emulazioneVisible;               // PnEmulazione: typing delays
+  bool terminaleVisible;                    // PnTerminale: preambles and postambles
+  bool sostituzioniVisible;                 // PnSostituzioni: substitutions
+  bool emulazioneVisible;                   // PnEmulazione: typing delays
   std::optional<bool> recordDelaysEnabled;  // lb/SpRitardorecord, lb/SpRitardoOgni
-  bool filenameVisible;                 // gpFilename
-  std::optional<bool> dataFileEnabled;  // EdNomeFile, BtCercaFile, CkSovrascrivi
+  bool filenameVisible;                     // gpFilename
+  std::optional<bool> dataFileEnabled;      // EdNomeFile, BtCercaFile, CkSovrascrivi
 };
 std::optional<PanelArrangement> ArrangementFor(std::string_view mode);
 

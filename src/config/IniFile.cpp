@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/OsFiles.h"
+#include "config/IniEncoding.h"
+#include "config/IniLineEnd.h"
 
 namespace qv {
 namespace {
@@ -45,16 +48,7 @@ bool SameName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// Windows editors may put a UTF-8 byte-order mark before the first line. It belongs to no
-// line: it is left out when reading and kept in front when the file is written again.
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string_view BomOf(std::string_view bytes) {
-  return bytes.starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
-}
-
 std::vector<Line> SplitLines(std::string_view bytes) {
-  bytes.remove_prefix(BomOf(bytes).size());
   std::vector<Line> lines;
   while (!bytes.empty()) {
     const size_t nl = bytes.find('\n');
@@ -86,27 +80,45 @@ Parsed Parse(std::string_view line) {
   return {LineKind::Entry, Trim(line.substr(0, eq)), eq + 1};
 }
 
-// The file's bytes; nothing when it does not exist or is not a readable regular file (a FIFO
-// or a device must never block or flood the reader).
-std::optional<std::string> ReadFile(const std::string& path) {
+// The file as the reader and the writer see it: its text in UTF-8, and the encoding its bytes
+// are in, which a rewrite keeps.
+struct Document {
+  IniEncoding encoding = IniEncoding::kCp1252;
+  std::string text;
+};
+
+// What reading the file gave: `code` 0 and the document, or why there is none (kFileNotFound
+// or kPathNotFound when there is no such file; -5 for anything that is not a regular file: a
+// FIFO or a device must never block or flood the reader).
+struct ReadResult {
+  int code = 0;
+  Document document;
+};
+
+ReadResult ReadDocument(const std::string& path) {
   const int fd = os::OpenForReading(path, os::ReadShare::kAnyone, nullptr);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes(std::in_place);
+  if (fd < 0) return {fd, {}};
+  std::string bytes;
   char buffer[8192];
+  int code = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      bytes->append(buffer, static_cast<size_t>(n));
+      bytes.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      bytes.reset();
+      code = OsErrorCode(errno);
       break;
     }
   }
   ::close(fd);
-  return bytes;
+  if (code != 0) return {code, {}};
+  const IniEncoding encoding = DetectIniEncoding(bytes);
+  return {0, {encoding, DecodeIni(bytes, encoding)}};
 }
+
+bool IsNoSuchFile(int code) { return code == err::kFileNotFound || code == err::kPathNotFound; }
 
 // The lines of the first section called `section`: [first, last) indexes the lines after its
 // header; `found` is false when there is no such section.
@@ -131,19 +143,29 @@ SectionSpan FindSection(const std::vector<Line>& lines, std::string_view section
   return span;
 }
 
-std::string ValueOf(std::string_view line, const Parsed& p) {
-  return std::string(Trim(line.substr(p.valueStart)).substr(0, kMaxValueLength));
+// The first `count` characters of `text`: cut before the byte that starts the character after
+// them, so that a character is never split (bytes that are not UTF-8 count one each).
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool starts = (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80;
+    if (starts && count-- == 0) return text.substr(0, i);
+  }
+  return text;
 }
 
-// The line end new lines get: the one the file already uses, else "\n".
+std::string ValueOf(std::string_view line, const Parsed& p) {
+  return std::string(FirstCharacters(Trim(line.substr(p.valueStart)), kMaxValueLength));
+}
+
+// The line end new lines get: the one the file already uses, else the platform's.
 std::string_view FileEol(const std::vector<Line>& lines) {
   for (const Line& line : lines) {
     if (line.eol.ends_with('\n')) return line.eol;
   }
-  return "\n";
+  return NewIniLineEnd();
 }
 
-// The file's bytes `old` with one key written, as WriteString describes.
+// The file's text `old` with one key written, as WriteString describes.
 std::string WithEntry(std::string_view old, std::string_view section, std::string_view key,
                       std::string_view value) {
   // A value is one line: a line break in it would add keys or sections of its own.
@@ -152,9 +174,8 @@ std::string WithEntry(std::string_view old, std::string_view section, std::strin
   const std::vector<Line> lines = SplitLines(old);
   const std::string_view eol = FileEol(lines);
   const std::string entry = std::string(key) + "=" + std::string(value);
-  const std::string_view bom = BomOf(old);
 
-  std::string out(bom);
+  std::string out;
   out.reserve(old.size() + entry.size() + section.size() + 8);
   auto emit = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
@@ -164,7 +185,7 @@ std::string WithEntry(std::string_view old, std::string_view section, std::strin
   };
   // Ends the output with a line end, for a last line that had none (or only the CR of one).
   auto closeLine = [&] {
-    if (out.size() > bom.size() && out.back() != '\n') out += out.back() == '\r' ? "\n" : eol;
+    if (!out.empty() && out.back() != '\n') out += out.back() == '\r' ? "\n" : eol;
   };
 
   const SectionSpan span = FindSection(lines, section);
@@ -209,9 +230,9 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-  const std::optional<std::string> bytes = ReadFile(path_);
-  if (!bytes) return std::string(fallback);
-  const std::vector<Line> lines = SplitLines(*bytes);
+  const ReadResult file = ReadDocument(path_);
+  if (file.code != 0) return std::string(fallback);
+  const std::vector<Line> lines = SplitLines(file.document.text);
   const SectionSpan span = FindSection(lines, section);
   for (size_t i = span.first; span.found && i < span.last; ++i) {
     const Parsed p = Parse(lines[i].text);
@@ -223,9 +244,9 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(
     std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> entries;
-  const std::optional<std::string> bytes = ReadFile(path_);
-  if (!bytes) return entries;
-  const std::vector<Line> lines = SplitLines(*bytes);
+  const ReadResult file = ReadDocument(path_);
+  if (file.code != 0) return entries;
+  const std::vector<Line> lines = SplitLines(file.document.text);
   const SectionSpan span = FindSection(lines, section);
   for (size_t i = span.first; span.found && i < span.last; ++i) {
     const Parsed p = Parse(lines[i].text);
@@ -243,15 +264,16 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 }
 
 void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
-  std::string bytes;
-  if (::access(path_.c_str(), F_OK) == 0) {
-    std::optional<std::string> old = ReadFile(path_);
-    if (!old) throw AppError(WriteRefusedMessage(path_));
-    bytes = std::move(*old);
-  }
+  // A file that is there but cannot be read is not replaced: its keys would be lost.
+  ReadResult file = ReadDocument(path_);
+  if (file.code != 0 && !IsNoSuchFile(file.code)) throw AppError(WriteRefusedMessage(path_));
+  std::string text = std::move(file.document.text);
   for (const IniEntry& entry : entries) {
-    bytes = WithEntry(bytes, entry.section, entry.key, entry.value);
+    text = WithEntry(text, entry.section, entry.key, entry.value);
   }
+  // The file stays in its encoding unless a value does not fit in it: then the whole file
+  // becomes UTF-8 with its mark rather than have a character turn into "?".
+  const std::string bytes = EncodeIniFaithfully(text, file.document.encoding);
   // A new file renamed over the old: a crash or a power cut in the middle of a save leaves the
   // old settings or the new, never a mix that the next start would read as defaults.
   if (os::ReplaceFileContents(path_, bytes).code != 0) throw AppError(WriteRefusedMessage(path_));

@@ -2,7 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -39,9 +39,10 @@ namespace {
 // The product's fixed texts are cp1252 bytes.
 QString Text(std::string_view cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 
-// Paths are the OS's bytes, never cp1252.
-QString FromPath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// Paths are UTF-8 text on every platform, never cp1252, and never the ANSI code page (which
+// cannot hold a Cyrillic folder on an Italian Windows).
+QString FromPath(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string ToPath(const QString& path) { return path.toUtf8().toStdString(); }
 
 // A spin field whose text editor is reachable (for the longest entry and the label), and whose
 // edit survives leaving the field: any number of the field's length may be typed, and on
@@ -473,14 +474,15 @@ std::optional<QString> TFSettaPorta::ChooseFile(const QString& title, const QStr
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front();
+  // Qt's file dialogs answer with "/" on every platform; Windows users read and type backslashes.
+  return QDir::toNativeSeparators(dialog.selectedFiles().front());
 }
 
 std::optional<QString> TFSettaPorta::ChooseFolder(const QString& title,
                                                   const QString& startFolder) {
   const QString folder = QFileDialog::getExistingDirectory(this, title, startFolder);
   if (folder.isEmpty()) return std::nullopt;
-  return folder;
+  return QDir::toNativeSeparators(folder);
 }
 
 // The controls as the settings load and save see them.

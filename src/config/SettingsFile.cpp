@@ -6,11 +6,13 @@
 #include <variant>
 #include <vector>
 
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "config/ConfigPath.h"
 #include "config/IniFile.h"
 #include "config/IntegerText.h"
+#include "config/Utf8Path.h"
 
 namespace qv {
 namespace {
@@ -155,7 +157,8 @@ void CheckMode(const std::string& mode, std::vector<std::string>& notes) {
   for (const char* known : {kModeKR418, kModeReader, kModeKeyboard}) {
     if (mode == known) return;
   }
-  notes.push_back(" Modalit\xE0 sconosciuta nelle impostazioni: \"" + mode +
+  // The value is UTF-8 text from the file; the status line is the product's cp1252.
+  notes.push_back(" Modalit\xE0 sconosciuta nelle impostazioni: \"" + Utf8ToCp1252(mode) +
                   "\" (i record di dati saranno rifiutati)");
 }
 
@@ -193,7 +196,9 @@ std::vector<std::string> Load(AppSettings& s, const std::string& executablePath,
   // Without a configuration file there is no mode to judge yet: the first start says instead
   // that the settings are still to be made.
   std::error_code noFile;
-  if (!controls && std::filesystem::exists(s.ConfigFilePath, noFile)) CheckMode(s.Modo, notes);
+  if (!controls && std::filesystem::exists(Utf8Path(s.ConfigFilePath), noFile)) {
+    CheckMode(s.Modo, notes);
+  }
   return notes;
 }
 
@@ -219,7 +224,7 @@ void SaveSettings(AppSettings& s, SettingsDialogControls& controls) {
   // is the same refused write as a file that cannot be.
   if (const std::string folder = FolderOf(s.ConfigFilePath); !folder.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(Utf8Path(folder), error);
     if (error) throw AppError(WriteRefusedMessage(s.ConfigFilePath));
   }
   std::vector<IniEntry> entries;

@@ -1,15 +1,18 @@
 #pragma once
 // The three platform calls the keystroke synthesizer needs, in the shape of the Windows calls
-// the product was first built on:
+// (the Win32 backend passes them straight through):
 //
 //   KeyEvent(vk, scan, flags)   one key event (keybd_event); flags: kKeyEventExtended,
 //                               kKeyEventKeyUp
 //   MapVirtualKey(vk)           virtual key -> scan code (MapVirtualKeyA, MAPVK_VK_TO_VSC)
-//   VkKeyScan(c)                layout lookup (VkKeyScanA): virtual key in the low byte, shift
-//                               state in the high byte (1 Shift, 2 Ctrl, 4 Alt); -1 when no
-//                               key of the layout produces c
-//   TypesByCode()               whether Alt + the keypad digits of a byte types it, the way
-//                               a character the layout lacks is typed (false on X11)
+//   VkKeyScan(c)                layout lookup of the Windows-1252 byte c: virtual key in the
+//                               low byte, shift state in the high byte (1 Shift, 2 Ctrl,
+//                               4 Alt); -1 when nothing can type c. A backend that can send a
+//                               character the layout lacks answers a spare key for it (a
+//                               spare keycode on X11, VK_PACKET with the character on Windows)
+//   TypesByCode()               whether Alt + the keypad digits of a byte types it, the last
+//                               resort for a byte without a key (on Windows: NUL and the bytes
+//                               Windows-1252 leaves undefined; false on X11)
 //
 //   Name()                      what the keys go through, for the status log ("X11 (XTest)");
 //                               empty where there is nothing to tell (tests)

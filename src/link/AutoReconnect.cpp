@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/Clock.h"
+#include "common/Cp1252.h"
 #include "common/UiLoop.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
@@ -39,14 +40,14 @@ std::string AutoReconnect::PortName() const { return "Com" + std::to_string(sett
 void AutoReconnect::Watch() {
   if (watch_) return;
   const std::string path = port_.DevicePath();
-  ui_.LogStatus(" In attesa di " + PortName() + " (" + path +
+  ui_.LogStatus(" In attesa di " + PortName() + " (" + Utf8ToCp1252(path) +
                 "): si riapre da sola quando torna");
   lostAtMs_ = clock_.NowMs();
   backoff_ = milliseconds(0);
   lastFailure_.clear();
   waitToken_ = std::make_shared<char>();
-  watch_ = std::make_unique<DeviceWatch>(
-      path, kSettle, [this, token = std::weak_ptr<char>(waitToken_)] {
+  watch_ =
+      std::make_unique<DeviceWatch>(path, kSettle, [this, token = std::weak_ptr<char>(waitToken_)] {
         loop_.Post([this, token] {
           if (token.lock()) OnDeviceReady();
         });

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/OsFiles.h"
@@ -20,6 +21,22 @@ constexpr auto kResumeDelay = std::chrono::milliseconds(2000);
 constexpr std::string_view kAllFiles = "*.*";
 constexpr std::string_view kNothingToSend = "Non \xE8 stato trovato nessun file da inviare";
 constexpr std::string_view kFolderMissing = "La cartella dei file da inviare non esiste";
+constexpr std::string_view kFolderUnreadable =
+    "La cartella dei file da inviare non pu\xF2 essere letta";
+
+// What the status line and the box say when nothing can be sent: why, when the folder itself
+// failed (a path too long for the system, no right to read it), so that a folder full of files
+// is never reported as empty.
+std::string NothingToSendText(const std::string& folder, int listingError) {
+  if (listingError == err::kDirectoryNotFound) {
+    return std::string(kFolderMissing) + " (" + Utf8ToCp1252(folder) + ")";
+  }
+  if (listingError != 0) {
+    return std::string(kFolderUnreadable) + " (" + Utf8ToCp1252(folder) + ": " +
+           ErrorMessage(listingError) + ")";
+  }
+  return std::string(kNothingToSend);
+}
 
 }  // namespace
 
@@ -71,9 +88,7 @@ void FileUpload::SendFilesToTerminal() {
   const std::string mask = UploadMask(settings_.NomeCartella);
   const FolderListing listing = ListFolder(SplitMask(mask));
   if (listing.Error == err::kDirectoryNotFound || CountFilesToSend(settings_.NomeCartella) == 0) {
-    const std::string text = listing.Error == err::kDirectoryNotFound
-                                 ? std::string(kFolderMissing) + " (" + settings_.NomeCartella + ")"
-                                 : std::string(kNothingToSend);
+    const std::string text = NothingToSendText(settings_.NomeCartella, listing.Error);
     ui_.LogStatus(" " + text);
     ui_.MessageBox(text);
     Resume();
@@ -83,8 +98,8 @@ void FileUpload::SendFilesToTerminal() {
   // did not arrive can be found in the log.
   const std::string prefix = SplitMask(mask).Prefix;
   for (const SkippedFile& file : listing.Skipped) {
-    ui_.LogStatus(" File non inviato: " + prefix + file.Name + " (" + ErrorMessage(file.Code) +
-                  ")");
+    ui_.LogStatus(" File non inviato: " + Utf8ToCp1252(prefix + file.Name) + " (" +
+                  ErrorMessage(file.Code) + ")");
   }
   protocol_.SetFileMask(mask);
   protocol_.SetFileName("");  // the last transfer's file is no part of this one
@@ -112,7 +127,8 @@ void FileUpload::MyProtocolProtocolFinish(int errorCode) {
     // The code with its text, and the last file the transfer took up, when it took one up.
     const std::string file = protocol_.FileName();
     ui_.LogStatus(" Errore Trasferimento file (" + std::to_string(errorCode) + " " +
-                  ErrorMessage(errorCode) + ")" + (file.empty() ? "" : ", ultimo file " + file));
+                  ErrorMessage(errorCode) + ")" +
+                  (file.empty() ? "" : ", ultimo file " + Utf8ToCp1252(file)));
   } else {
     ui_.LogStatus(" Fine Trasferimento file al Terminale");
   }

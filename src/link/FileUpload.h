@@ -12,8 +12,9 @@
 //   ConfigureMyProtocol(protocol, port)   the component's fixed settings for this product
 //   FileUpload::SendFilesToTerminal()  opens the port if needed, then starts the transfer and
 //                                      shows the status window, or reports that the folder is
-//                                      missing or has nothing to send and sends the resume
-//                                      command; files the sender will skip are logged first
+//                                      missing, cannot be read (with the system's reason) or
+//                                      has nothing to send and sends the resume command; files
+//                                      the sender will skip are logged first
 //   FileUpload::Underway()             a transfer runs, or has ended and its finish (with the
 //                                      resume command) is not yet through
 //   FileUpload::MyProtocolProtocolFinish(code)   hides the status window, logs the outcome

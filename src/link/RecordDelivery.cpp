@@ -71,7 +71,7 @@ std::optional<std::string> WriteDataFile(const AppSettings& settings, UiServices
     return text;
   };
   const auto writeFailure = [&](int code) -> std::optional<std::string> {
-    const std::string text = ErrorMessage(code) + " (" + path + ")";
+    const std::string text = ErrorMessage(code) + " (" + Utf8ToCp1252(path) + ")";
     ui.ShowError(text);
     return text;
   };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 
 namespace qv {
@@ -49,7 +50,7 @@ std::vector<std::string> ListSerialDevices(const std::filesystem::path& devRoot,
 std::optional<std::string> OpenFailureHint(int code, std::string_view device,
                                            const std::filesystem::path& devRoot,
                                            const std::filesystem::path& sysRoot) {
-  const std::string name(device);
+  const std::string name = Utf8ToCp1252(device);
   if (code == err::kFileNotFound) {
     const auto devices = ListSerialDevices(devRoot, sysRoot);
     if (devices.empty()) return " " + name + " non esiste e non c'\xE8 nessun dispositivo seriale";

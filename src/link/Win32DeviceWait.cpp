@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 
+#include "common/Win32Paths.h"
 #include "link/DeviceWait.h"
 
 namespace qv {
@@ -19,9 +21,7 @@ struct DeviceWait::Os {
   bool wake = false;  // guarded by mutex
 };
 
-DeviceWait::DeviceWait(const std::string& path) : os_(std::make_unique<Os>()) {
-  os_->path = path;
-}
+DeviceWait::DeviceWait(const std::string& path) : os_(std::make_unique<Os>()) { os_->path = path; }
 
 DeviceWait::~DeviceWait() = default;
 
@@ -47,12 +47,13 @@ void DeviceWait::Wake() {
 bool DeviceWait::Present() const {
   constexpr std::string_view kDevicePrefix = "\\\\.\\";
   const std::string_view path = os_->path;
+  std::wstring wide;
+  if (os::WidePath(path, wide) != 0) return false;  // no file goes by a name that is no text
   if (!path.starts_with(kDevicePrefix)) {
-    return GetFileAttributesA(os_->path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
-  char target[512];
-  const std::string name(path.substr(kDevicePrefix.size()));
-  return QueryDosDeviceA(name.c_str(), target, sizeof target) != 0;
+  wchar_t target[512];
+  return QueryDosDeviceW(wide.c_str() + kDevicePrefix.size(), target, std::size(target)) != 0;
 }
 
 const char* DeviceWait::EventSource() const { return ""; }

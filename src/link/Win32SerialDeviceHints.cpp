@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 
 namespace qv {
@@ -41,7 +42,7 @@ std::vector<std::string> ListSerialDevices(const std::filesystem::path&,
 std::optional<std::string> OpenFailureHint(int code, std::string_view device,
                                            const std::filesystem::path& devRoot,
                                            const std::filesystem::path& sysRoot) {
-  const std::string name(device);
+  const std::string name = Utf8ToCp1252(device);
   if (code == err::kFileNotFound) {
     const auto ports = ListSerialDevices(devRoot, sysRoot);
     if (ports.empty()) return " " + name + " non esiste e non c'\xE8 nessuna porta seriale";

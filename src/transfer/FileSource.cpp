@@ -39,9 +39,11 @@ FolderListing ListFolder(const MaskParts& parts) {
 MaskParts SplitMask(std::string_view mask) {
   const size_t sep = os::LastSeparator(mask);
   if (sep == std::string_view::npos) return {".", "", std::string(mask)};
-  std::string folder(mask.substr(0, sep == 0 ? 1 : sep));
-  std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  return {std::move(folder), std::move(prefix), std::string(mask.substr(sep + 1))};
+  // The names are put after the mask's own folder text, its last separator included, so that a
+  // path shown or opened keeps the separators the user typed ("C:\Invio\a.bin", never a "/"
+  // after a "\").
+  return {std::string(mask.substr(0, sep == 0 ? 1 : sep)), std::string(mask.substr(0, sep + 1)),
+          std::string(mask.substr(sep + 1))};
 }
 
 bool MaskMatches(std::string_view pattern, std::string_view name) {
@@ -88,7 +90,6 @@ bool NextFileFromMask(TransferRecord& r, std::string& name) {
     return false;
   }
   name = parts.Prefix + r.SearchRec.Names[r.SearchRec.Next++];
-  if (name.size() > kMaxPathLen) name.resize(kMaxPathLen);
   return true;
 }
 
@@ -125,7 +126,8 @@ bool ReadFileBlock(TransferRecord& r, uint8_t* block, int32_t& count) {
   if (r.FileOffset > r.ReadAheadEnd) r.ReadAheadEnd = r.FileOffset;
   if (r.FileOffset < r.LastReadOffset) r.ReadAheadEnd = r.FileOffset;  // a step back: reload
   // Past the end of the file the buffer holds filler, never data worth keeping.
-  const int64_t validEnd = r.ReadAheadEof ? std::min(r.ReadAheadEnd, r.FileDataEnd) : r.ReadAheadEnd;
+  const int64_t validEnd =
+      r.ReadAheadEof ? std::min(r.ReadAheadEnd, r.FileDataEnd) : r.ReadAheadEnd;
   if (r.FileOffset + count > validEnd) {
     const int64_t keep = std::max<int64_t>(validEnd - r.FileOffset, 0);
     uint8_t* buffer = r.ReadAheadBuffer.data();
@@ -133,7 +135,8 @@ bool ReadFileBlock(TransferRecord& r, uint8_t* block, int32_t& count) {
     // The file is sent at the size it had when it was opened, which the receiver has been
     // told: what is appended meanwhile is left for the next upload, and a file cut shorter
     // meanwhile fails rather than arriving short as if whole.
-    const int64_t want = std::min<int64_t>(kReadAheadSize - keep, r.FileSize - (r.FileOffset + keep));
+    const int64_t want =
+        std::min<int64_t>(kReadAheadSize - keep, r.FileSize - (r.FileOffset + keep));
     const int64_t got = os::ReadAt(r.WorkFile, buffer + keep, want, r.FileOffset + keep);
     if (got < want) {  // a failed read (a negative code), or a file cut shorter meanwhile
       ReportError(r, got < 0 ? static_cast<int32_t>(got) : err::kReadBeyondEof);

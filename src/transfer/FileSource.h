@@ -16,8 +16,10 @@
 //   ListFolder(parts)          the matching files of parts.Folder that can be sent, in name
 //                              order, and those that cannot (with the code why)
 //
-// Masks use "/" as the separator. The folder is everything before the last "/" (a lone
-// leading "/" stays "/"); a mask without "/" lists the current folder and yields bare names.
+// Masks use the platform's separators ("/"; on Windows "\" and "/"). The folder is everything
+// before the last one (a lone leading one stays); each name found follows the mask's text up to
+// and including that separator, so a path keeps the separators it was given. A mask without a
+// separator lists the current folder and yields bare names.
 // Only regular, visible files match: directories, devices and hidden files (a name starting
 // with "." on POSIX, the hidden attribute on Windows) never do.
 // Names are bytes: one that is not valid text in the locale (a Latin-1 name copied from a
@@ -39,7 +41,7 @@
 namespace qv {
 
 struct MaskParts {
-  std::string Folder;   // folder to list ("." for a mask without "/")
+  std::string Folder;   // folder to list ("." for a mask without a separator)
   std::string Prefix;   // put before each found name
   std::string Pattern;  // matched against the names
 };

@@ -248,7 +248,6 @@ bool SendNextFileRequest(TransferRecord& r, std::string& name) {
     return false;
   }
   if (!found) name.clear();
-  if (name.size() > kMaxPathLen) name.resize(kMaxPathLen);
   return found && !name.empty();
 }
 

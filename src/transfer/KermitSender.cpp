@@ -6,6 +6,7 @@
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
+#include "common/OsFiles.h"
 #include "transfer/Framework.h"
 #include "transfer/KermitPacket.h"
 #include "transfer/KermitParams.h"
@@ -113,15 +114,18 @@ void OpenNextFile(TransferRecord& r) {
 }
 
 // The file header carries the name the receiver stores the file under: the part after the
-// last "/" (the whole path with IncludeDirectory), upper-cased when UpcaseFileNames is set.
-// The file itself is always opened by its real path. The name is encoded like file data, so
-// a "#" or a control character in it arrives as it is.
+// last path separator (the whole path with IncludeDirectory), in the bytes the terminal knows
+// (TerminalFileName), upper-cased when UpcaseFileNames is set. The file itself is always opened
+// by its real path. The name is encoded like file data, so a "#" or a control character in it
+// arrives as it is.
 void SendFileHeader(TransferRecord& r) {
   KermitPart& k = r.Kermit;
   std::string name = r.PathName;
   if ((r.Options & option::kIncludeDirectory) == 0) {
-    if (const size_t sep = name.rfind('/'); sep != std::string::npos) name.erase(0, sep + 1);
+    const size_t sep = os::LastSeparator(name);
+    if (sep != std::string::npos) name.erase(0, sep + 1);
   }
+  name = os::TerminalFileName(name);
   if (r.UpcaseFileNames) {
     for (char& c : name) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -86,12 +86,14 @@ void TTransferProtocol::SetFileMask(std::string_view mask) {
   // The engine reads the mask on its own thread while a transfer runs: it is never changed
   // under it.
   if (record_->InProgress != 0) throw ECommException(err::kTransferInProgress);
-  record_->FileMask = std::string(mask.substr(0, kMaxPathLen));
+  // Paths are kept whole, whatever their length: a mask or a name cut short would list another
+  // folder or open another file.
+  record_->FileMask = std::string(mask);
 }
 
 void TTransferProtocol::SetFileName(std::string_view name) {
   if (record_->WorkFileOpen) return;
-  record_->PathName = std::string(name.substr(0, kMaxPathLen));
+  record_->PathName = std::string(name);
 }
 
 void TTransferProtocol::SetOption(uint32_t bit, bool on) {
@@ -276,7 +278,6 @@ bool TTransferProtocol::HandleNextFile(std::string& name) {
   } else {
     NextFileFromMask(*record_, name);
   }
-  if (name.size() > kMaxPathLen) name.resize(kMaxPathLen);
   return !name.empty();
 }
 

@@ -8,7 +8,8 @@
 //   SetComPort(port)                   the port's engine operations (TComPort::Engine())
 //   SetProtocolType(type)              ptKermit: Kermit part initialised, options applied
 //   Set/BlockCheckMethod               Kermit: bcmChecksum, bcmChecksum2, bcmCrcK
-//   Set/FileMask, Set/FileName         at most 255 characters; the mask cannot be set while a
+//   Set/FileMask, Set/FileName         paths kept whole (any length); the mask cannot be set while
+//   a
 //                                      transfer runs (-6001)
 //   HandshakeRetry/Wait, TransmitTimeout, FinishWait, TurnDelay, Overhead, StatusInterval,
 //   IncludeDirectory, AbortNoCarrier, UpcaseFileNames          engine settings

@@ -61,8 +61,6 @@ inline constexpr uint32_t kAsciiSuppressCtrlZ = 0x100;
 inline constexpr uint16_t kStatusFirst = 1;
 inline constexpr uint16_t kStatusLast = 2;
 
-// Longest path and mask: 255 characters.
-inline constexpr size_t kMaxPathLen = 255;
 inline constexpr int32_t kReadAheadSize = 8192;
 
 struct TransferRecord;
@@ -116,8 +114,8 @@ struct TransferRecord {
   int32_t BlockErrors = 0;
   int32_t TotalErrors = 0;
   int32_t CharsPerSecond = 0;
-  uint32_t Overhead = 0;    // bytes per block
-  uint32_t TurnDelay = 0;   // ms per block
+  uint32_t Overhead = 0;         // bytes per block
+  uint32_t TurnDelay = 0;        // ms per block
   uint32_t StatusInterval = 10;  // ticks
   int32_t SavedStatus = 0;
   int64_t BytesRemaining = 0;

@@ -165,14 +165,23 @@ void Kill(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// Starts the program and waits until it holds the lock and listens for calls; its pid, or -1.
+pid_t StartListening(const Program& program) {
+  const pid_t pid = program.Start();
+  if (pid <= 0) return -1;
+  if (!WaitForLock(program, pid) || !program.WindowCallListens()) {
+    Kill(pid);
+    return -1;
+  }
+  return pid;
+}
+
 TEST(SingleInstance, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoStaleLock) {
   Program program;
-  const pid_t first = program.Start();
+  const pid_t first = StartListening(program);
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitForLock(program, first));
 
   // The second start calls the first one's window forward through its socket, then ends.
-  EXPECT_TRUE(program.WindowCallListens());
   const pid_t second = program.Start();
   ASSERT_GT(second, 0);
   EXPECT_EQ(WaitForExit(second, 10s), 0);
@@ -323,6 +332,25 @@ TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {
   ASSERT_TRUE(WaitForLock(program, pid));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitForExit(pid, 10s), 0);
+}
+
+// What an installer runs before it replaces the program's files: the running copy, here in the
+// start's message box (no configuration), ends without the question and the caller returns
+// only once it has gone.
+TEST(QuitRequest, EndsTheRunningCopyAndReturnsOnceItHasGone) {
+  Program program;
+  const pid_t running = StartListening(program);
+  ASSERT_GT(running, 0);
+
+  const auto [status, output] = program.RunWithoutDisplay({"--quit"});
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_FALSE(program.HoldsLock(running)) << "--quit returned while the copy still ran";
+  EXPECT_EQ(WaitForExit(running, 10s), 0);
+  if (WaitForExit(running, 0ms) == -1) Kill(running);
+
+  const auto [again, answer] = program.RunWithoutDisplay({"--quit"});
+  EXPECT_EQ(again, 1) << "nothing ran, which is not a success to an installer either way";
+  EXPECT_NE(answer.find("no running copy"), std::string::npos) << answer;
 }
 
 }  // namespace

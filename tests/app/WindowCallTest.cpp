@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "QtApp.h"
 #include "app/WindowCall.h"
@@ -15,26 +17,25 @@ namespace qv::app {
 namespace {
 
 TEST(WindowCall, TheSocketLivesBesideTheLock) {
-  EXPECT_EQ(WindowCallPath("/run/user/1000/Quorvane Mutex.lock"),
-            "/run/user/1000/Quorvane Window");
+  EXPECT_EQ(WindowCallPath("/run/user/1000/Quorvane Mutex.lock"), "/run/user/1000/Quorvane Window");
   EXPECT_EQ(WindowCallPath(""), "");
 }
 
-// Runs the UI loop until `calls` reaches `count` or two seconds pass.
-bool WaitForCalls(const int& calls, int count) {
+// Runs the UI loop until `calls` holds `count` requests or two seconds pass.
+bool WaitForCalls(const std::vector<WindowRequest>& calls, size_t count) {
   QElapsedTimer timer;
   timer.start();
-  while (calls < count && timer.elapsed() < 2000) {
+  while (calls.size() < count && timer.elapsed() < 2000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  return calls == count;
+  return calls.size() == count;
 }
 
 TEST(WindowCall, ASecondStartReachesTheRunningWindowEvenOverAStaleSocket) {
   test::QtApp();
   qv::test::TempDir dir;
   const std::string path = WindowCallPath(dir.File("Quorvane Mutex.lock"));
-  EXPECT_FALSE(CallRunningWindow(path)) << "nobody listens yet";
+  EXPECT_FALSE(CallRunningWindow(path, WindowRequest::kShow)) << "nobody listens yet";
 
   // A crashed instance leaves its socket file behind.
   const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -45,13 +46,37 @@ TEST(WindowCall, ASecondStartReachesTheRunningWindowEvenOverAStaleSocket) {
   close(stale);
   ASSERT_TRUE(std::filesystem::exists(path));
 
-  int calls = 0;
-  const WindowCallListener listener(path, [&calls] { ++calls; });
+  std::vector<WindowRequest> calls;
+  const WindowCallListener listener(path,
+                                    [&calls](WindowRequest request) { calls.push_back(request); });
   ASSERT_TRUE(listener.Listening());
-  EXPECT_TRUE(CallRunningWindow(path));
+  EXPECT_TRUE(CallRunningWindow(path, WindowRequest::kShow));
   EXPECT_TRUE(WaitForCalls(calls, 1));
-  EXPECT_TRUE(CallRunningWindow(path));
+  EXPECT_TRUE(CallRunningWindow(path, WindowRequest::kShow));
   EXPECT_TRUE(WaitForCalls(calls, 2));
+  EXPECT_EQ(calls, std::vector<WindowRequest>(2, WindowRequest::kShow));
+}
+
+// Each request arrives as itself, also when several callers come before the listener runs:
+// an end request taken for a show would leave an installer waiting, a show taken for an end
+// would end the program under the user.
+TEST(WindowCall, EachRequestArrivesAsItself) {
+  test::QtApp();
+  qv::test::TempDir dir;
+  const std::string path = WindowCallPath(dir.File("Quorvane Mutex.lock"));
+  std::vector<WindowRequest> calls;
+  const WindowCallListener listener(path,
+                                    [&calls](WindowRequest request) { calls.push_back(request); });
+  ASSERT_TRUE(listener.Listening());
+  const std::vector<WindowRequest> sent = {WindowRequest::kQuit, WindowRequest::kShow,
+                                           WindowRequest::kQuit};
+  for (const WindowRequest request : sent) EXPECT_TRUE(CallRunningWindow(path, request));
+  ASSERT_TRUE(WaitForCalls(calls, sent.size()));
+  // Callers that come together may be taken in any order.
+  std::vector<WindowRequest> expected = sent;
+  std::sort(expected.begin(), expected.end());
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

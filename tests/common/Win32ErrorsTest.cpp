@@ -28,6 +28,8 @@ TEST(Win32Errors, MapToOurCodesAndTexts) {
       {ERROR_BROKEN_PIPE, OsErrorCode(EPIPE), nullptr},
       {ERROR_DISK_FULL, OsErrorCode(ENOSPC), nullptr},
       {ERROR_GEN_FAILURE, OsErrorCode(EIO), nullptr},
+      {ERROR_BAD_PATHNAME, err::kPathNotFound, "Path not found"},
+      {ERROR_FILENAME_EXCED_RANGE, OsErrorCode(ENAMETOOLONG), nullptr},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(Win32ErrorCode(r.error), r.code) << r.error;

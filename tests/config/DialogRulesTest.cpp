@@ -1,5 +1,7 @@
 #include "config/DialogRules.h"
 
+#include "common/OsFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ namespace {
 
 TEST(DialogRules, CharacterLabels) {
   const std::pair<int, std::string> cases[] = {
-      {13, "CR"}, {65, "A"},  {32, "SPACE"}, {255, "SP"},  {-1, " "},  {0, "NULL"},
+      {13, "CR"}, {65, "A"},    {32, "SPACE"}, {255, "SP"},   {-1, " "}, {0, "NULL"},
       {31, "US"}, {127, "DEL"}, {232, "\xE8"}, {254, "\xFE"}, {256, ""}, {-2, ""},
   };
   for (const auto& [value, label] : cases) {
@@ -35,12 +37,18 @@ struct SpinCase {
 
 TEST(DialogRules, SpinTextValueIsInRangeOrTheMinimum) {
   const SpinCase cases[] = {
-      {Control::spPre1, "13", 13},           {Control::spPre1, "", -1},
-      {Control::spPre1, "-", -1},            {Control::spPre1, "1a", -1},
-      {Control::spPre1, "300", 255},         {Control::spPre1, "-9", -1},
-      {Control::SpSostituito5, "255", 255},  {Control::SpRitardoOgni, "", 1},
-      {Control::SpRitardoOgni, "0", 1},      {Control::SpRitardoOgni, "9999", 5000},
-      {Control::SpRitardoIntercar, "", 0},   {Control::SpRitardoIntercar, "9999", 9999},
+      {Control::spPre1, "13", 13},
+      {Control::spPre1, "", -1},
+      {Control::spPre1, "-", -1},
+      {Control::spPre1, "1a", -1},
+      {Control::spPre1, "300", 255},
+      {Control::spPre1, "-9", -1},
+      {Control::SpSostituito5, "255", 255},
+      {Control::SpRitardoOgni, "", 1},
+      {Control::SpRitardoOgni, "0", 1},
+      {Control::SpRitardoOgni, "9999", 5000},
+      {Control::SpRitardoIntercar, "", 0},
+      {Control::SpRitardoIntercar, "9999", 9999},
       {Control::SpRitardorecord, "99999999999", 0},
   };
   for (const auto& c : cases) {
@@ -49,8 +57,13 @@ TEST(DialogRules, SpinTextValueIsInRangeOrTheMinimum) {
 }
 
 TEST(DialogRules, ChosenFolderEndsWithASeparator) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/srv/out", "/srv/out/"}, {"/srv/out/", "/srv/out/"}, {"/", "/"}, {"", ""}};
+  const std::string own(1, os::PathSeparator());
+  const std::pair<std::string, std::string> cases[] = {{"/srv/out", "/srv/out" + own},
+                                                       {"/srv/out/", "/srv/out/"},
+                                                       {"/", "/"},
+                                                       {"", ""},
+                                                       {"C:\\Invio", "C:\\Invio" + own},
+                                                       {"C:\\Invio" + own, "C:\\Invio" + own}};
   for (const auto& [folder, stored] : cases) {
     EXPECT_EQ(FolderWithSeparator(folder), stored) << folder;
   }

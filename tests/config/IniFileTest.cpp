@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "NewFileLineEnds.h"
 #include "common/Errors.h"
 #include "support/TempDir.h"
 
@@ -27,8 +28,7 @@ TEST(IniFileRead, FindsTrimmedValuesOrTheFallback) {
       {"plain", "[S]\nk=v\n", "S", "k", "v"},
       {"blanks around value", "[S]\nk= \t v a l \t \n", "S", "k", "v a l"},
       {"blanks around names", "  [ S ]  \n  k  =v\n", "S", "k", "v"},
-      {"names ignore case", "[Port Configuration]\nPORTA=3\n", "port CONFIGURATION", "Porta",
-       "3"},
+      {"names ignore case", "[Port Configuration]\nPORTA=3\n", "port CONFIGURATION", "Porta", "3"},
       {"empty value", "[S]\nk=\n", "S", "k", ""},
       {"value keeps later equals signs", "[S]\nk=a=b\n", "S", "k", "a=b"},
       {"crlf line ends", "[S]\r\nk=v\r\n", "S", "k", "v"},
@@ -37,8 +37,7 @@ TEST(IniFileRead, FindsTrimmedValuesOrTheFallback) {
       {"first of repeated keys", "[S]\nk=1\nk=2\n", "S", "k", "1"},
       {"first of repeated sections", "[S]\nk=1\n[S]\nk=2\n", "S", "k", "1"},
       {"value capped", "[S]\nk=" + longValue + "\n", "S", "k", std::string(2047, 'x')},
-      {"binary junk around", "\x00\xff\x01junk\n[S]\n\xfe\nk=v\n\x80"s, "S",
-       "k", "v"},
+      {"binary junk around", "\x00\xff\x01junk\n[S]\n\xfe\nk=v\n\x80"s, "S", "k", "v"},
       {"missing key", "[S]\nother=v\n", "S", "k", "ERROR"},
       {"missing section", "[T]\nk=v\n", "S", "k", "ERROR"},
       {"key of the next section", "[S]\n[T]\nk=v\n", "S", "k", "ERROR"},
@@ -61,7 +60,8 @@ TEST(IniFileRead, FindsTrimmedValuesOrTheFallback) {
 TEST(IniFileRead, UnreadablePlacesGiveTheFallback) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path() / "folder");
-  for (const std::string& path : {dir.File("missing.INI"), dir.File("folder"), std::string("/dev/zero")}) {
+  for (const std::string& path :
+       {dir.File("missing.INI"), dir.File("folder"), std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(IniFile(path).ReadString("S", "k", "ERROR"), "ERROR");
     EXPECT_TRUE(IniFile(path).ReadSection("S").empty());
@@ -70,7 +70,8 @@ TEST(IniFileRead, UnreadablePlacesGiveTheFallback) {
 
 TEST(IniFileRead, SectionListsKeysInFileOrder) {
   TempDir dir;
-  dir.Write("a.INI", "[Device Map]\nCOM2 = /dev/ttyUSB1\n; spare\nCOM1=/dev/ttyUSB0\ncom2=x\n[S]\nk=v\n");
+  dir.Write("a.INI",
+            "[Device Map]\nCOM2 = /dev/ttyUSB1\n; spare\nCOM1=/dev/ttyUSB0\ncom2=x\n[S]\nk=v\n");
   const std::vector<std::pair<std::string, std::string>> expected{{"COM2", "/dev/ttyUSB1"},
                                                                   {"COM1", "/dev/ttyUSB0"}};
   EXPECT_EQ(IniFile(dir.File("a.INI")).ReadSection("device map"), expected);
@@ -87,7 +88,7 @@ struct WriteCase {
 
 TEST(IniFileWrite, ChangesOnlyTheLineItMust) {
   const WriteCase cases[] = {
-      {"new file", "", "S", "k", "v", "[S]\nk=v\n"},
+      {"new file", "", "S", "k", "v", test::WithNewFileLineEnds("[S]\nk=v\n")},
       {"replace in place", "; top\n[S]\na=1\nk=old\nb=2\n", "S", "k", "new",
        "; top\n[S]\na=1\nk=new\nb=2\n"},
       {"replace keeps names as written", "[port configuration]\nPORTA=3\n", "Port Configuration",
@@ -97,8 +98,8 @@ TEST(IniFileWrite, ChangesOnlyTheLineItMust) {
       {"replace with empty", "[S]\nk=old\n", "S", "k", "", "[S]\nk=\n"},
       {"missing key ends its section", "[S]\na=1\n\n[T]\nb=2\n", "S", "k", "v",
        "[S]\na=1\nk=v\n\n[T]\nb=2\n"},
-      {"missing key before the next section's comment", "[S]\na=1\n; about T\n[T]\n", "S", "k",
-       "v", "[S]\na=1\nk=v\n; about T\n[T]\n"},
+      {"missing key before the next section's comment", "[S]\na=1\n; about T\n[T]\n", "S", "k", "v",
+       "[S]\na=1\nk=v\n; about T\n[T]\n"},
       {"missing key in an empty section", "[S]\n[T]\n", "S", "k", "v", "[S]\nk=v\n[T]\n"},
       {"missing key after a last line without line end", "[S]\na=1", "S", "k", "v",
        "[S]\na=1\nk=v\n"},
@@ -113,11 +114,9 @@ TEST(IniFileWrite, ChangesOnlyTheLineItMust) {
        "[S]\r\na=1\r\nk=v\r\n\r\n[T]\r\n"},
       {"crlf replace", "[S]\r\nk=1\r\n", "S", "k", "2", "[S]\r\nk=2\r\n"},
       {"crlf new section", "[T]\r\nb=2\r\n", "S", "k", "v", "[T]\r\nb=2\r\n[S]\r\nk=v\r\n"},
-      {"first of repeated sections", "[S]\nk=1\n[S]\nk=2\n", "S", "k", "3",
-       "[S]\nk=3\n[S]\nk=2\n"},
-      {"junk and foreign sections untouched",
-       "\x00\xff junk\n[Device Map]\nCOM1=/dev/ttyUSB0\n"s, "S", "k", "v",
-       "\x00\xff junk\n[Device Map]\nCOM1=/dev/ttyUSB0\n[S]\nk=v\n"s},
+      {"first of repeated sections", "[S]\nk=1\n[S]\nk=2\n", "S", "k", "3", "[S]\nk=3\n[S]\nk=2\n"},
+      {"junk and foreign sections untouched", "\x00\xff junk\n[Device Map]\nCOM1=/dev/ttyUSB0\n"s,
+       "S", "k", "v", "\x00\xff junk\n[Device Map]\nCOM1=/dev/ttyUSB0\n[S]\nk=v\n"s},
       // A value cannot carry lines of its own into the file.
       {"line break ends the value", "[S]\nk=1\n", "S", "k", "a\n[Port Configuration]\nPorta=1",
        "[S]\nk=a\n"},
@@ -126,7 +125,9 @@ TEST(IniFileWrite, ChangesOnlyTheLineItMust) {
       {"byte-order mark kept, key added to the first section", "\xEF\xBB\xBF[S]\r\na=1\r\n", "S",
        "k", "v", "\xEF\xBB\xBF[S]\r\na=1\r\nk=v\r\n"},
       {"byte-order mark alone, section added", "\xEF\xBB\xBF", "S", "k", "v",
-       "\xEF\xBB\xBF[S]\nk=v\n"},
+       test::WithNewFileLineEnds("\xEF\xBB\xBF[S]\nk=v\n")},
+      {"one line without a line end takes the platform's", "[S]", "S", "k", "v",
+       test::WithNewFileLineEnds("[S]\nk=v\n")},
   };
   TempDir dir;
   for (const auto& c : cases) {

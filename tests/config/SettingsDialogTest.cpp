@@ -396,6 +396,26 @@ TEST_F(SettingsDialogTest, ChoosersStartInTheEditsFolder) {
   EXPECT_EQ(settings.NomeCartella, dir.Path().string() + "/upload/") << "stored only by a save";
 }
 
+// Paths go between the file and the edits as text: accents of a Windows-1252 file show as
+// themselves, and a Cyrillic folder typed in is saved as typed (the file turns to UTF-8 for it).
+TEST_F(SettingsDialogTest, PathsKeepEveryLetterBetweenFileAndEdits) {
+  dir.Write("quorvane.INI",
+            "[File Configuration]\r\nNomeFile=C:\\Dati utente\\\xE0\xFC\x80 dati.txt\r\n");
+  Open();
+  EXPECT_EQ(Find<QLineEdit>("EdNomeFile")->text(),
+            QString::fromUtf8(u8"C:\\Dati utente\\\u00E0\u00FC\u20AC dati.txt"));
+  Find<QLineEdit>("EdNomeCartella")->setText(QString::fromUtf8(u8"C:\\\u041F\u0443\u0442\u044C\\"));
+  Save();
+  EXPECT_EQ(ui.errors, std::vector<std::string>{});
+  const std::string saved = dir.Read("quorvane.INI");
+  EXPECT_TRUE(
+      saved.starts_with("\xEF\xBB\xBF[File Configuration]\r\nNomeFile=C:\\Dati "
+                        "utente\\\xC3\xA0\xC3\xBC\xE2\x82\xAC dati.txt\r\n"));
+  EXPECT_NE(saved.find("NomeCartella=C:\\\xD0\x9F\xD1\x83\xD1\x82\xD1\x8C\\\r\n"),
+            std::string::npos);
+  EXPECT_EQ(settings.NomeCartella, "C:\\\xD0\x9F\xD1\x83\xD1\x82\xD1\x8C\\");
+}
+
 TEST_F(SettingsDialogTest, ConversionErrorStopsTheOpening) {
   dir.Write("quorvane.INI",
             "[Port Configuration]\nPorta=3\n[Delay Emulation]\nIntercar=5\nRecord=x\n");

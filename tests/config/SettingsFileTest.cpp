@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "NewFileLineEnds.h"
 #include "common/Errors.h"
 #include "support/TempDir.h"
 
@@ -195,6 +196,8 @@ TEST_F(SettingsFileTest, ValuesThatCannotBeUsedAreReportedAtTheLoad) {
        nullptr,
        0,
        {unknownMode + "\"Emulazione Tastiera" + rejected}},
+      // The file's UTF-8 text is shown in the status line's Windows-1252.
+      {"[Modality]\nModo=Modalit\xC3\xA0", nullptr, 0, {unknownMode + "\"Modalit\xE0" + rejected}},
       {"[Modality]\nModo=VO61/VU51", nullptr, 0, {}},
       {"[Modality]\nModo=EMULAZIONE TASTIERA", nullptr, 0, {}},
   };
@@ -273,9 +276,10 @@ TEST_F(SettingsFileTest, FreshStartSavedFromTheDialog) {
 
   const std::string folder = (dir.Path() / "").string();
   EXPECT_EQ(ReadIni(),
-            "[Port Configuration]\nPorta=10\nBaudRate=1200\nParity=4\nDataBits=7\nStopBits=2\n"
-            "ControlloFlusso=NESSUNO\n"
-            "[File Configuration]\nNomeFile=" +
+            test::WithNewFileLineEnds(
+                "[Port Configuration]\nPorta=10\nBaudRate=1200\nParity=4\nDataBits=7\nStopBits=2\n"
+                "ControlloFlusso=NESSUNO\n"
+                "[File Configuration]\nNomeFile=" +
                 folder + "quorvane.Txt\nNomeCartella=" + (dir.Path() / "upload" / "").string() +
                 "\nOverwrite=0\n"
                 "[Modality]\nModo=KR418\n"
@@ -284,7 +288,7 @@ TEST_F(SettingsFileTest, FreshStartSavedFromTheDialog) {
                 "Postamble1=-1\nPostamble2=-1\nPostamble3=-1\n"
                 "[Optional Replacement]\nCharacter1=-1\nCharacter2=-1\nCharacter3=-1\n"
                 "Character4=-1\nCharacter5=-1\nSubstitute1=-1\nSubstitute2=-1\nSubstitute3=-1\n"
-                "Substitute4=-1\nSubstitute5=-1\n");
+                "Substitute4=-1\nSubstitute5=-1\n"));
   EXPECT_EQ(s.ControlloFlusso, "NESSUNO");
   EXPECT_EQ(s.Modo, "KR418");
   EXPECT_EQ(s.OgniXcar, 2500);
@@ -416,6 +420,43 @@ TEST_F(SettingsFileTest, SaveKeepsCommentsForeignSectionsAndLineEnds) {
   EXPECT_EQ(again.Preamble1, 13);
   EXPECT_EQ(again.NomeCartella, "/out/");
   EXPECT_FALSE(again.PortSettingsMissing);
+}
+
+// A file the Windows profile functions wrote is UTF-16: it is read whole, and the dialog's save
+// keeps it UTF-16 (8-bit lines appended to it would be lost to every Windows reader), with the
+// Cyrillic folder the user typed.
+TEST_F(SettingsFileTest, Utf16FileIsReadAndSavedAsUtf16) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c :
+       std::string_view("[Port Configuration]\r\nPorta=3\r\n[Modality]\r\nModo=VO61/VU51\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  WriteIni(utf16);
+  AppSettings s;
+  FakeControls controls(s);
+  LoadDialogSettings(s, Exe(), controls);
+  EXPECT_EQ(s.Porta, 3);
+  EXPECT_FALSE(s.PortSettingsMissing);
+  EXPECT_EQ(controls.options[Control::GpModalita], "VO61/VU51");
+
+  const std::string cyrillic = "C:\\\xD0\x9F\xD1\x83\xD1\x82\xD1\x8C\\";  // C:\Путь\ in UTF-8
+  controls.edits = {{Control::EdNomeFile, "C:\\dati.txt"}, {Control::EdNomeCartella, cyrillic}};
+  SaveSettings(s, controls);
+
+  const std::string saved = ReadIni();
+  EXPECT_TRUE(saved.starts_with(
+      utf16.substr(0, 2 + 2 * std::string_view("[Port Configuration]\r\nPorta=3\r\n").size())))
+      << "the file was not kept";
+  EXPECT_EQ(saved.size() % 2, 0u);
+  EXPECT_NE(saved.find(std::string("\x1F\x04\x43\x04\x42\x04\x4C\x04", 8)), std::string::npos)
+      << "the folder is not in the file as UTF-16";
+  AppSettings again;
+  EXPECT_EQ(LoadSettings(again, Exe()), std::vector<std::string>{});
+  EXPECT_EQ(again.Porta, 3);
+  EXPECT_EQ(again.Modo, "VO61/VU51");
+  EXPECT_EQ(again.NomeCartella, cyrillic);
+  EXPECT_EQ(again.OgniXcar, 2500);
 }
 
 TEST_F(SettingsFileTest, RefusedSaveReportsThePath) {

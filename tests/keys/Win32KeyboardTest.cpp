@@ -18,5 +18,16 @@ TEST(Win32Keyboard, LayoutLookupsAnswerLikeTheSystem) {
   EXPECT_NE(keyboard.api->MapVirtualKey(kVkReturn), 0u);
 }
 
+// NUL and the five bytes Windows-1252 leaves undefined stand for no character: they are never
+// sent as one (VK_PACKET, 0xE7), whatever key the layout has or lacks for them.
+TEST(Win32Keyboard, BytesWithoutACharacterAreNotSentAsCharacters) {
+  SystemKeyboard keyboard = OpenSystemKeyboard();
+  ASSERT_NE(keyboard.api, nullptr) << keyboard.error;
+  for (const char byte : {'\x00', '\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(byte)));
+    EXPECT_NE(keyboard.api->VkKeyScan(byte) & 0xFF, 0xE7);
+  }
+}
+
 }  // namespace
 }  // namespace qv

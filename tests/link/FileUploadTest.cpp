@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "LinkFixture.h"
 #include "ProtocolCases.h"
+#include "common/Cp1252.h"
+#include "common/ErrorCodes.h"
+#include "common/OsFiles.h"
 #include "link/FileUpload.h"
 #include "support/BuildPlatform.h"
+#include "support/DeepFolder.h"
+#include "support/PathFiles.h"
 #include "support/TempDir.h"
 #include "transfer/FileSource.h"
 
@@ -136,15 +142,25 @@ TEST(FileUpload, EotWhileUploadingIsIgnoredAndRecordsGoOn) {
 // Nothing to send: a folder that is not there and one that holds nothing to send say different
 // things, in the log as well as in the box (a later box replaces an earlier one), and the
 // terminal is told to resume either way.
+const std::string kOverlongName = std::string(300, 'n') + "/";
+
 TEST(FileUpload, MissingAndEmptyFoldersAreToldApart) {
   const std::string empty = "Non \xE8 stato trovato nessun file da inviare";
   const struct {
     const char* name;
-    const char* folder;       // under the test folder
-    const char* file;         // made in it, when not null
-    std::string text;         // "{folder}": the folder text
+    std::string folder;  // under the test folder
+    const char* file;    // made in it, when not null
+    std::string text;    // "{folder}": the folder text
   } cases[] = {
       {"missing", "manca/", nullptr, "La cartella dei file da inviare non esiste ({folder})"},
+      {"missing, named in cp1252", "manca \xC3\xA0\xC3\xBC\xE2\x82\xAC/", nullptr,
+       "La cartella dei file da inviare non esiste ({folder})"},
+      // A name longer than any file system takes: the system's reason, never "no file". (Wine
+      // reads it as a folder that is not there.)
+      {"name too long", kOverlongName, nullptr,
+       kWindowsBuild ? "La cartella dei file da inviare non esiste ({folder})"
+                     : "La cartella dei file da inviare non pu\xF2 essere letta ({folder}: " +
+                           ErrorMessage(OsErrorCode(ENAMETOOLONG)) + ")"},
       {"empty", "vuota/", nullptr, empty},
       {"hidden file only", "vuota/", ".nascosto.txt", empty},
   };
@@ -154,12 +170,13 @@ TEST(FileUpload, MissingAndEmptyFoldersAreToldApart) {
     std::filesystem::create_directory(dir.Path() / "vuota");
     if (c.file) dir.Write(std::string("vuota/") + c.file, "x");
     AppSettings settings = DefaultSettings(dir.File("dati.txt"));
-    settings.NomeCartella = dir.File(c.folder);
+    // Joined as text: the folder's name is UTF-8, as every path inside the program.
+    settings.NomeCartella = dir.Path().string() + os::PathSeparator() + c.folder;
     LinkFixture f(settings);
     f.link->SendFilesToTerminal();
     std::string text = c.text;
     if (const size_t at = text.find("{folder}"); at != std::string::npos) {
-      text.replace(at, 8, settings.NomeCartella);
+      text.replace(at, 8, Utf8ToCp1252(settings.NomeCartella));  // the log's bytes are cp1252
     }
     EXPECT_EQ(f.ui.status, std::vector<std::string>{" " + text});
     EXPECT_EQ(f.ui.messages, std::vector<std::string>{text});
@@ -177,6 +194,42 @@ TEST(FileUpload, SuccessfulFinishLogsAndResumes) {
   EXPECT_EQ(f.ui.sleeps, std::vector{2000ms});
   EXPECT_TRUE(f.far.AwaitReceived(kResumeCommand.size(), 2000));
   EXPECT_EQ(f.far.Received(), kResumeCommand);
+}
+
+// A folder deep below the 260-character limit of the classic Windows calls, or with names
+// outside the ANSI code page, is counted and sent like any other; the paths the sender is given
+// keep one kind of separator.
+TEST(FileUpload, LongAndUnicodeFoldersAreSent) {
+  const struct {
+    size_t length;
+    const char* leaf;
+  } rows[] = {{300, "Invio grande"},
+              {0, "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5"},
+              {310, "\xC3\xA0\xC3\xBC\xE2\x82\xAC"}};
+  const std::string named = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xE2\x82\xAC.txt";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.leaf);
+    TempDir dir;
+    DeepFolder folder(dir, row.length, row.leaf);
+    WriteFileAt(folder.File("grande.bin"), "grande");
+    WriteFileAt(folder.File(named), "nome");
+    // Typed without the final separator, as users do.
+    EXPECT_EQ(CountFilesToSend(folder.Path()), 2);
+    const MaskParts mask = SplitMask(UploadMask(folder.Path()));
+    std::vector<std::string> paths;
+    for (const std::string& name : ListFolder(mask).Names) paths.push_back(mask.Prefix + name);
+    EXPECT_EQ(paths, (std::vector<std::string>{folder.File("grande.bin"), folder.File(named)}));
+
+    AppSettings settings = DefaultSettings(dir.File("dati.txt"));
+    settings.NomeCartella = folder.Path();
+    LinkFixture f(settings);
+    f.link->SendFilesToTerminal();
+    EXPECT_EQ(f.ui.status, std::vector<std::string>{" Inizio Trasferimento file al Terminale"});
+    EXPECT_TRUE(f.ui.messages.empty());
+    f.link->MyProtocol().CancelTransfer();
+    f.loop.RunUntil([&] { return f.ui.statusWindow.size() >= 2; }, 5s);
+    EXPECT_EQ(f.ui.statusWindow, (std::vector<bool>{true, false}));
+  }
 }
 
 // With the port closed the upload opens it first; when that fails, nothing else happens.

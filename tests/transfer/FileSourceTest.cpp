@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/BuildPlatform.h"
+#include "support/DeepFolder.h"
+#include "support/PathFiles.h"
 #include "support/TempDir.h"
 #include "support/WriterHold.h"
 #include "common/ErrorCodes.h"
@@ -131,6 +133,26 @@ TEST(FileMask, OddEntriesLeaveTheRestOfTheFolder) {
     EXPECT_EQ(r->ErrorCode, 0);
   }
   setlocale(LC_ALL, saved.c_str());
+}
+
+// The paths handed to the sender and shown in the log keep the mask's own separators: on
+// Windows "C:\...\Invio grande\grande.bin", never a "/" after the folder.
+TEST(FileMask, FoundPathsKeepTheMaskSeparators) {
+  const std::string named = "\xD0\x94\xC3\xA0\xE2\x82\xAC.txt";  // Cyrillic, "àü€"
+  TempDir dir;
+  for (const size_t length : {size_t{0}, size_t{300}}) {
+    SCOPED_TRACE(length);
+    DeepFolder folder(dir, length, "Invio grande");
+    WriteFileAt(folder.File("grande.bin"), "x");
+    WriteFileAt(folder.File(named), "x");
+    auto r = NewRecord(folder.File("*.*"));
+    const std::vector<std::string> found = ListAll(*r);
+    EXPECT_EQ(found, (std::vector<std::string>{folder.File("grande.bin"), folder.File(named)}));
+    for (const std::string& path : found) {
+      EXPECT_EQ(path.find(kWindowsBuild ? '/' : '\\'), std::string::npos) << path;
+    }
+    EXPECT_EQ(r->ErrorCode, 0);
+  }
 }
 
 TEST(FileMask, SearchFailures) {

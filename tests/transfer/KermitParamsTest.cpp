@@ -229,8 +229,9 @@ TEST(KermitComponentOptions, MaxLenAndWindowsThroughTheComponent) {
   EXPECT_EQ(p.BlockCheckMethod(), TBlockCheckMethod::bcmChecksum);
   p.SetBlockCheckMethod(TBlockCheckMethod::bcmCrcK);
   EXPECT_EQ(p.BlockCheckMethod(), TBlockCheckMethod::bcmCrcK);
+  // A mask is a path and stays whole: cut short, it would list another folder.
   p.SetFileMask(std::string(300, 'm'));
-  EXPECT_EQ(p.FileMask().size(), 255u);
+  EXPECT_EQ(p.FileMask().size(), 300u);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 //
 //   qv-typing-sink.exe OUTPUT [SECONDS]
 //
-// Shows a multi-line EDIT control, takes the foreground and the focus, and rewrites OUTPUT with
-// the control's text (the Windows code page's bytes; a typed Enter reads "\r\n") whenever it
+// Shows a multi-line Unicode EDIT control (as in the usual editors, it holds characters, not
+// bytes of a code page), takes the foreground and the focus, and rewrites OUTPUT with the
+// control's text in UTF-16LE, as Windows holds it (a typed Enter reads "\r\n"), whenever it
 // changes. Ends after SECONDS (default 60) or when its window is closed.
 #include <cstdio>
 #include <cstdlib>
@@ -20,17 +21,21 @@ constexpr UINT_PTR kEndTimer = 2;
 
 HWND edit = nullptr;
 std::string outputPath;
-std::string lastWritten;
+std::wstring lastWritten;
+
+std::wstring EditText() {
+  const int length = GetWindowTextLengthW(edit);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), length + 1)));
+  return text;
+}
 
 void WriteTextIfChanged() {
-  const int length = GetWindowTextLengthA(edit);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  GetWindowTextA(edit, text.data(), length + 1);
-  text.resize(static_cast<size_t>(length));
+  const std::wstring text = EditText();
   if (text == lastWritten) return;
   const std::string partial = outputPath + ".part";
   if (FILE* file = std::fopen(partial.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), file);
+    std::fwrite(text.data(), sizeof(wchar_t), text.size(), file);
     std::fclose(file);
     MoveFileExA(partial.c_str(), outputPath.c_str(), MOVEFILE_REPLACE_EXISTING);
     lastWritten = text;
@@ -57,7 +62,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -70,18 +75,21 @@ int main(int argc, char** argv) {
   }
   outputPath = argv[1];
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSA windowClass{};
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
-  windowClass.lpszClassName = "QvTypingSink";
+  windowClass.lpszClassName = L"QvTypingSink";
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, "QvTypingSink", "Typing sink", WS_OVERLAPPEDWINDOW, 50, 50, 420,
-                                200, nullptr, nullptr, instance, nullptr);
-  edit = CreateWindowExA(0, "EDIT", "",
-                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
-                         0, 420, 200, window, nullptr, instance, nullptr);
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, L"QvTypingSink", L"Typing sink", WS_OVERLAPPEDWINDOW, 50, 50,
+                                420, 200, nullptr, nullptr, instance, nullptr);
+  // One long line rather than wrapped ones: Wine's multi-line EDIT control stops answering when
+  // it wraps a long line of the code page's rarer characters.
+  edit = CreateWindowExW(
+      0, L"EDIT", L"",
+      WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, 0, 0,
+      420, 200, window, nullptr, instance, nullptr);
   if (window == nullptr || edit == nullptr) return 1;
   ShowWindow(window, SW_SHOWNORMAL);
   SetForegroundWindow(window);
@@ -91,10 +99,11 @@ int main(int argc, char** argv) {
   if (FILE* file = std::fopen(outputPath.c_str(), "ab")) std::fclose(file);
   SetTimer(window, kPollTimer, 100, nullptr);
   SetTimer(window, kEndTimer, static_cast<UINT>(seconds) * 1000, nullptr);
+  // The wide calls keep a typed character whole on its way to the control.
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   return 0;
 }

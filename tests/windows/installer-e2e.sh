@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# The installer under Wine: a silent install per machine, the program started from its installed
-# place with that folder made read-only, so that it must keep its INI, data file and upload
-# folder in %APPDATA%\Quorvane, then the silent uninstall, which must leave nothing of the
-# installation behind; then the same install and uninstall per user.
+# The installer under Wine.
+# Per machine: a silent install, the program started from its installed place with that folder
+# made read-only, so that it must keep its INI, data file and upload folder in
+# %APPDATA%\Quorvane; then a plain silent uninstall (no /AllUsers) while the program runs, which
+# must end the program and leave nothing of the installation behind, the all-users Start-menu
+# entry and the machine's uninstall entry included.
+# Per user: a silent install; an upgrade over the running program, which must replace its file
+# and start it again; an uninstall while that copy is suspended (it cannot end), which must fail
+# with a message and leave the installation whole; then the uninstall entry's own command with
+# the program running: exit code 0, the program ended, nothing left.
 #
 # Sourced by scripts/windows-test.sh; uses its WINEPREFIX and needs QV_SETUP (the installer)
 # and QV_WORK (an empty folder). Returns non-zero on any failure.
@@ -14,7 +20,83 @@ installer_unlock() {
   chmod u+w "$1"
 }
 
-installer_e2e() {
+# installer_wait_gone PATH: waits up to 30 s for PATH to go; non-zero when it stays.
+installer_wait_gone() {
+  for _ in $(seq 1 300); do
+    [ -e "$1" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# installer_wait_exit PID: waits up to 30 s for the process PID to end; non-zero when it runs on.
+installer_wait_exit() {
+  for _ in $(seq 1 300); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# installer_start FOLDER LOG: starts FOLDER/quorvane.exe (pid in installer_program) and waits
+# for its first status line, the one about the missing configuration.
+installer_start() {
+  wine "$1/quorvane.exe" 2>"$2" &
+  installer_program=$!
+  for _ in $(seq 1 300); do
+    grep -q 'Nessun file di configurazione' "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "installer: $1/quorvane.exe did not start; its status lines:" >&2
+  cat "$2" >&2
+  return 1
+}
+
+# installer_find_restarted FOLDER OLD_PID: waits up to 30 s for a quorvane.exe of FOLDER in this
+# Wine prefix that is not OLD_PID (one the setup started); its pid in installer_program.
+installer_find_restarted() {
+  local exe proc pid
+  exe="$(winepath -w "$1")\\quorvane.exe"
+  for _ in $(seq 1 300); do
+    for proc in /proc/[0-9]*; do
+      pid=${proc#/proc/}
+      [ "$pid" = "$2" ] && continue
+      # A process may end while it is looked at.
+      { tr '\0' '\n' <"$proc/cmdline"; } 2>/dev/null | grep -qixF "$exe" || continue
+      { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
+        continue
+      installer_program=$pid
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# installer_leftovers FOLDER MENU KEY: waits for FOLDER to go (the uninstaller finishes in a
+# process of its own), then names what an uninstall left: files of FOLDER, the Start-menu entry
+# MENU, the uninstall entry KEY, the program started last (installer_program). Empty: nothing.
+installer_leftovers() {
+  local left=""
+  installer_wait_gone "$1"
+  [ -e "$1" ] && left+=" $(cd "$1" && find . -mindepth 1 | tr '\n' ' ')(in the program folder)"
+  [ -e "$2" ] && left+=" (the Start-menu entry)"
+  wine reg query "$3" >/dev/null 2>&1 && left+=" (the uninstall entry)"
+  installer_wait_exit "$installer_program" || left+=" (the running program)"
+  echo "$left"
+}
+
+# installer_missing FOLDER: names the installed files missing from FOLDER (none: empty).
+installer_missing() {
+  local file missing=""
+  for file in quorvane.exe uninstall.exe uninstall.ini Qt6Core.dll Qt6Widgets.dll \
+              platforms/qwindows.dll translations/qtbase_it.qm; do
+    [ -f "$1/$file" ] || missing+=" $file"
+  done
+  echo "$missing"
+}
+
+installer_per_machine() {
   local programs="$WINEPREFIX/drive_c/Program Files/Quorvane"
   local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane.lnk"
   local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
@@ -25,10 +107,8 @@ installer_e2e() {
   rm -rf "$programs" "$appdata"
 
   wine "$QV_SETUP" /AllUsers /S
-  local missing=""
-  for file in quorvane.exe uninstall.exe Qt6Core.dll platforms/qwindows.dll; do
-    [ -f "$programs/$file" ] || missing+=" $file"
-  done
+  local missing
+  missing=$(installer_missing "$programs")
   [ -f "$menu" ] || missing+=" (the Start-menu entry)"
   wine reg query "$key" /v DisplayVersion >/dev/null 2>&1 || missing+=" (the uninstall entry)"
   if [ -n "$missing" ]; then
@@ -42,16 +122,7 @@ installer_e2e() {
   local readonly_folder=""
   chmod a-w "$programs"
   if [ "$(id -u)" -ne 0 ] || chattr +i "$programs" 2>/dev/null; then readonly_folder=1; fi
-
-  (wine "$programs/quorvane.exe" 2>"$log"; true) 2>/dev/null &
-  local program=$! started=""
-  for _ in $(seq 1 300); do
-    if grep -q 'Nessun file di configurazione' "$log" 2>/dev/null; then started=1; break; fi
-    sleep 0.1
-  done
-  if [ -z "$started" ]; then
-    echo "installer: the installed program did not start; its status lines:" >&2
-    cat "$log" >&2
+  if ! installer_start "$programs" "$log"; then
     result=1
   elif [ -n "$readonly_folder" ]; then
     if grep -q 'AppData\\Roaming\\Quorvane\\quorvane.INI' "$log" && [ -d "$appdata/upload" ] &&
@@ -65,53 +136,121 @@ installer_e2e() {
   else
     echo "installer: the program started from its folder (that folder could not be made read-only here)"
   fi
-  wine wineboot --end-session >/dev/null 2>&1 || true
-  wait "$program" 2>/dev/null || true
   installer_unlock "$programs"
 
-  # The uninstaller runs from a copy in the temporary folder: wait for the folder to go.
-  wine "$programs/uninstall.exe" /AllUsers /S
-  for _ in $(seq 1 300); do
-    [ -e "$programs" ] || break
-    sleep 0.1
-  done
-  local left=""
-  [ -e "$programs" ] && left+=" $(cd "$programs" && find . -mindepth 1 | tr '\n' ' ')(in the program folder)"
-  [ -e "$menu" ] && left+=" (the Start-menu entry)"
-  wine reg query "$key" >/dev/null 2>&1 && left+=" (the uninstall entry)"
+  # Run directly, with neither /AllUsers nor /CurrentUser, while the program runs: the
+  # uninstaller follows the install's record. It runs from a copy in the temporary folder and
+  # its caller gets 0 at once, so the folder's going is the sign that it has finished.
+  wine "$programs/uninstall.exe" /S
+  local left
+  left=$(installer_leftovers "$programs" "$menu" "$key")
   if [ -n "$left" ]; then
-    echo "installer: the uninstaller left:$left" >&2
+    echo "installer: the plain uninstall left:$left" >&2
+    kill "$installer_program" 2>/dev/null || true
     result=1
   else
-    echo "installer: the uninstaller left nothing of the installation behind"
+    echo "installer: the plain uninstall ended the running program and left nothing of the per-machine installation behind (all-users Start-menu entry and machine's uninstall entry included)"
   fi
   # The user's own settings and data stay with the user, as on Windows; this test made them.
   rm -rf "$appdata"
+  return "$result"
+}
 
-  # Per user: no administrator needed, the user's own program folder and Start menu.
-  local own own_menu own_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+installer_per_user() {
+  local own own_menu key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+  local log="$QV_WORK/own.log" errors="$QV_WORK/uninstall.err" result=0 status
   own=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Programs/Quorvane
   own_menu=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")
   own_menu+="/Microsoft/Windows/Start Menu/Programs/Quorvane.lnk"
   rm -rf "$own"
   wine "$QV_SETUP" /CurrentUser /S
-  if [ -f "$own/quorvane.exe" ] && [ -f "$own_menu" ] && [ ! -e "$programs" ] &&
-     wine reg query "$own_key" /v DisplayVersion >/dev/null 2>&1; then
-    echo "installer: installed for the user alone in %LOCALAPPDATA%\Programs\Quorvane"
+  if [ -z "$(installer_missing "$own")" ] && [ -f "$own_menu" ] &&
+     [ ! -e "$WINEPREFIX/drive_c/Program Files/Quorvane" ] &&
+     wine reg query "$key" /v DisplayVersion >/dev/null 2>&1; then
+    echo "installer: installed for the user alone in %LOCALAPPDATA%\\Programs\\Quorvane"
   else
     echo "installer: the per-user install is not where it belongs" >&2
-    result=1
+    return 1
   fi
-  wine "$own/uninstall.exe" /CurrentUser /S
-  for _ in $(seq 1 300); do
-    [ -e "$own" ] || break
-    sleep 0.1
-  done
-  if [ -e "$own" ] || [ -e "$own_menu" ] || wine reg query "$own_key" >/dev/null 2>&1; then
-    echo "installer: the per-user uninstall left something behind" >&2
+
+  # The upgrade over a running copy: the program's file is replaced (its change time moves,
+  # even though the setup gives it the build's modification time) and the program runs again.
+  installer_start "$own" "$log" || return 1
+  local before=$installer_program
+  touch "$QV_WORK/before-upgrade"
+  wine "$QV_SETUP" /CurrentUser /S
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "installer: the upgrade over the running program failed (exit code $status)" >&2
+    result=1
+  elif ! installer_wait_exit "$before"; then
+    echo "installer: the upgrade left the old program running" >&2
+    result=1
+  elif [ -z "$(find "$own/quorvane.exe" -cnewer "$QV_WORK/before-upgrade")" ]; then
+    echo "installer: the upgrade did not replace quorvane.exe" >&2
+    result=1
+  elif ! installer_find_restarted "$own" "$before"; then
+    echo "installer: the upgrade did not start the program again" >&2
     result=1
   else
-    echo "installer: the per-user uninstall left nothing behind"
+    echo "installer: the upgrade ended the running program, replaced it and started it again"
   fi
+  kill "$before" 2>/dev/null || true
+  [ "$result" -eq 0 ] || return 1
+
+  # A copy that cannot end (suspended): the uninstall stops before touching anything, says why
+  # and fails. The uninstall entry's command runs the uninstaller in place, for its exit code.
+  if ! wine reg query "$key" /v QuietUninstallString 2>/dev/null | grep -qF '/S _?='; then
+    echo "installer: the uninstall entry's quiet command does not run the uninstaller in place" >&2
+    result=1
+  fi
+  local stuck=$installer_program here
+  here=$(winepath -w "$own")
+  kill -STOP "$stuck"
+  wine "$own/uninstall.exe" /S "_?=$here" 2>"$errors"
+  status=$?
+  kill -CONT "$stuck"
+  local missing
+  missing=$(installer_missing "$own")
+  [ -f "$own_menu" ] || missing+=" (the Start-menu entry)"
+  wine reg query "$key" /v DisplayVersion >/dev/null 2>&1 || missing+=" (the uninstall entry)"
+  if [ "$status" -ne 0 ] && grep -q 'non si è chiuso' "$errors" && [ -z "$missing" ]; then
+    echo "installer: a program that does not end stops the uninstall (exit code $status):" \
+         "$(tr -d '\r' <"$errors")"
+  else
+    echo "installer: with a program that does not end, the uninstall gave exit code $status," \
+         "said '$(tr -d '\r' <"$errors")' and removed:$missing" >&2
+    result=1
+  fi
+  # Resumed, it takes the request it missed, or this one.
+  wine "$own/quorvane.exe" --quit 2>/dev/null
+  if ! installer_wait_exit "$stuck"; then
+    echo "installer: the resumed program did not end" >&2
+    kill "$stuck" 2>/dev/null || true
+    result=1
+  fi
+
+  # The uninstall entry's command with the program running: it ends, nothing stays, exit code 0.
+  installer_start "$own" "$log" || return 1
+  wine "$own/uninstall.exe" /S "_?=$here" 2>"$errors"
+  status=$?
+  # The uninstaller's own file goes a moment after it has ended, with the folder.
+  local left
+  left=$(installer_leftovers "$own" "$own_menu" "$key")
+  if [ "$status" -eq 0 ] && [ -z "$left" ]; then
+    echo "installer: the per-user uninstall ended the running program, left nothing behind and gave exit code 0"
+  else
+    echo "installer: the per-user uninstall gave exit code $status and left:$left" \
+         "$(tr -d '\r' <"$errors")" >&2
+    kill "$installer_program" 2>/dev/null || true
+    result=1
+  fi
+  return "$result"
+}
+
+installer_e2e() {
+  local result=0
+  installer_per_machine || result=1
+  installer_per_user || result=1
   return "$result"
 }

@@ -171,22 +171,75 @@ program_e2e() {
   return "$result"
 }
 
+# Paths longer than the 260 characters of the classic Windows calls: the data file and the
+# upload folder lie three 100-character folders deep. The record must be stored ("o") and every
+# file of the folder must reach the terminal, never "no file to send".
+long_path_e2e() {
+  local app="$QV_WORK/long-app" deep="$QV_WORK/long" log="$QV_WORK/long.log" level
+  for level in a b c; do deep="$deep/$level$(printf 'x%.0s' $(seq 1 99))"; done
+  local upload="$deep/upload" download="$QV_WORK/long-download" data="$deep/dati.txt"
+  mkdir -p "$app" "$upload" "$download"
+  cp -r "$QV_DEPLOY/." "$app/"
+  chmod -R u+w "$app"
+  printf 'lotto lungo\r\n' >"$upload/lungo.txt"
+  head -c 5000 /dev/urandom >"$upload/random.bin"
+  e2e_check_com1 || return 1
+  # winepath cuts its answers at 260 characters: the two paths are written as Wine names them,
+  # on its drive Z:, in place of what e2e_write_ini put.
+  e2e_write_ini "$app" KR418 "$data" "$upload"
+  local ini="$app/quorvane.INI" windata="Z:${data//\//\\}" winupload="Z:${upload//\//\\}\\"
+  QV_DATA="$windata" QV_UPLOAD="$winupload" awk '
+    /^NomeFile=/ { printf "NomeFile=%s\r\n", ENVIRON["QV_DATA"]; next }
+    /^NomeCartella=/ { printf "NomeCartella=%s\r\n", ENVIRON["QV_UPLOAD"]; next }
+    { print }' "$ini" >"$ini.new" && mv "$ini.new" "$ini"
+  echo "long path e2e: upload folder of ${#winupload} characters"
+  e2e_start "$app" "$log" || return 1
+  local out result=0
+  out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 \
+          --download "$download" --record "record lungo" --eot --compare "$upload" \
+          --transfer-timeout 60000 2>&1) || result=1
+  echo "$out" | tail -n 3
+  echo "$out" | grep -q '"o" 1, "k" 0' || { echo "long path e2e: the record was refused" >&2; result=1; }
+  if ! echo "$out" | grep -q "files received 2, resume commands 1" ||
+     ! diff -r "$upload" "$download" >/dev/null; then
+    echo "long path e2e: the upload did not arrive whole" >&2
+    result=1
+  fi
+  [ "$(cat "$data" 2>/dev/null)" = "record lungo" ] ||
+    { echo "long path e2e: the data file does not hold the record" >&2; result=1; }
+  e2e_end || result=1
+  [ "$result" -eq 0 ] || { echo "quorvane.exe status lines:" >&2; cat "$log" >&2; }
+  return "$result"
+}
+
 # The keyboard modes: what the program types reaches the focused window of another Windows
-# program (qv-typing-sink.exe, beside quorvane.exe), decorated or substituted as configured;
-# a refused record is never typed. Needs QV_SINK, the sink's executable.
+# program (qv-typing-sink.exe, beside quorvane.exe), decorated or substituted as configured,
+# every Windows-1252 character exact whether the layout has a key for it or not; a refused
+# record is never typed. Needs QV_SINK, the sink's executable.
 keyboard_e2e() {
   local app="$QV_WORK/keys" result=0
   mkdir -p "$app" "$QV_WORK/keys-upload"
   cp -r "$QV_DEPLOY/." "$app/"
   cp "$QV_SINK" "$app/"
   chmod -R u+w "$app"
+  # Every character of Windows-1252 a record may carry: printable ASCII, the code page's
+  # defined bytes 0x80-0x9F, and 0xA0-0xFF. As the simulator's escapes, and as typed once ";"
+  # is substituted by ",".
+  local every="" every_substituted="" byte
+  for byte in $(seq 32 126) $(seq 128 255); do
+    case $byte in 129 | 141 | 143 | 144 | 157) continue ;; esac
+    every+=$(printf '\\x%02X' "$byte")
+    every_substituted+=$(printf '\\x%02X' $((byte == 59 ? 44 : byte)))
+  done
   local -a names=("reader strings with preamble and postamble" "terminal records substituted")
   local -a modes=("VO61/VU51" "EMULAZIONE TASTIERA")
   local -a codes=("Preamble1=91 Preamble3=60 Postamble1=62 Postamble2=93 Postamble3=13"
                   "Character1=59 Substitute1=44")
-  local -a steps=("--reader ABC123 --reader hello_world"
-                  "--record art;12\\r --record x;y --bad-checksum never_typed")
-  local -a typed=($'[<ABC123>]\r\n[<hello_world>]\r\n' $'art,12\r\nx,y')
+  local -a steps=("--reader ABC123 --reader hello_world --reader $every"
+                  "--record art;12\\r --record x;y --bad-checksum never_typed --record $every")
+  # What the sink must read, as escapes of Windows-1252 bytes (the sink writes UTF-16LE).
+  local -a typed=("[<ABC123>]\\r\\n[<hello_world>]\\r\\n[<$every>]\\r\\n"
+                  "art,12\\r\\nx,y$every_substituted")
   local i
   for i in 0 1; do
     e2e_check_com1 || return 1
@@ -202,16 +255,18 @@ keyboard_e2e() {
       { echo "keyboard e2e (${names[$i]}): $out" >&2; result=1; }
     # Keystrokes arrive a little after the answers; then nothing more may follow.
     local expected="$QV_WORK/expected-typed-$i.txt"
-    printf '%s' "${typed[$i]}" >"$expected"
+    printf '%b' "${typed[$i]}" | iconv -f CP1252 -t UTF-16LE >"$expected"
     for _ in $(seq 1 100); do
       cmp -s "$expected" "$text" && break
       sleep 0.1
     done
     sleep 0.5
     if cmp -s "$expected" "$text"; then
-      echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected"
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected," \
+           "every Windows-1252 character exact"
     else
-      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed $(od -c "$text" | head -n 5)" >&2
+      echo "keyboard e2e: ${names[$i]} (${modes[$i]}): typed" \
+           "$(iconv -f UTF-16LE -t UTF-8 "$text" | od -c | head -n 5)" >&2
       cat "$log" >&2
       result=1
     fi

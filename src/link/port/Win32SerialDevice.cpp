@@ -15,6 +15,7 @@
 
 #include "common/Errors.h"
 #include "common/Win32Errors.h"
+#include "common/Win32Paths.h"
 #include "link/port/SerialDevice.h"
 
 namespace qv {
@@ -161,7 +162,10 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
 
   auto os = std::make_unique<SerialDevice::Os>();
   // No sharing: a port another program holds is refused ("File access denied").
-  os->port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  // The device map's path is UTF-8 text like any other path of the program.
+  std::wstring wide;
+  if (const int code = os::WidePath(path, wide); code != 0) throw ECommException(code);
+  os->port = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
   if (os->port == INVALID_HANDLE_VALUE) ThrowLastError();
 
