@@ -35,12 +35,15 @@ TEST_P(TerminalLinkCases, StreamThroughAPty) {
     expected.status.push_back(" " + kNothingToSend);
     expected.messages.push_back(kNothingToSend);
   }
-  // A row with no reply (a reader string) ends in log lines alone: a quiet port does not say
-  // the bytes were handled, only that none wait yet, so the lines are waited for too.
+  // A row with no reply (a reader string, a refused length field) ends in log lines or boxes
+  // alone: a quiet port does not say the bytes were handled, only that none wait yet, so the
+  // lines and boxes are waited for too.
   f.loop.RunUntil(
       [&] {
         return f.ui.status.size() >= expected.status.size() &&
-               f.ui.data.size() >= expected.data.size();
+               f.ui.data.size() >= expected.data.size() &&
+               f.ui.errors.size() >= expected.errors.size() &&
+               f.ui.messages.size() >= expected.messages.size();
       },
       5s);
   f.Settle(expected.replies.size());
