@@ -83,15 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int yielded = 0;
   while (NextFileFromMask(r, name)) {
     FUZZ_CHECK(++yielded <= 6);  // the tree's regular files
-    FUZZ_CHECK(name.size() <= kMaxPathLen);
-    if (name.size() < kMaxPathLen) {
-      FUZZ_CHECK(name.starts_with(treeParts.Prefix));
-      const std::string found = name.substr(treeParts.Prefix.size());
-      FUZZ_CHECK(found.find('/') == std::string::npos);
-      FUZZ_CHECK(MaskMatches(treeParts.Pattern, found));
-      struct stat st {};
-      FUZZ_CHECK(stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode));
-    }
+    // Names are never cut, however deep the mask: each is a whole path to a file it matched.
+    FUZZ_CHECK(name.starts_with(treeParts.Prefix));
+    const std::string found = name.substr(treeParts.Prefix.size());
+    FUZZ_CHECK(found.find('/') == std::string::npos);
+    FUZZ_CHECK(MaskMatches(treeParts.Pattern, found));
+    struct stat st {};
+    FUZZ_CHECK(stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode));
   }
   FUZZ_CHECK(name.empty());
   FUZZ_CHECK(!r.Searching);
