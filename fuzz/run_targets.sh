@@ -8,7 +8,8 @@
 #
 # usage: run_targets.sh BUILD_DIR SECONDS [PARALLEL] [TARGET...]
 #   PARALLEL  targets run at the same time (default 1); each uses one core
-#   TARGET    names without the fuzz_ prefix (default: every target)
+#   TARGET    names without the fuzz_ prefix (default: every target the build made, so that
+#             fuzz/CMakeLists.txt is the one list of them)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -18,7 +19,13 @@ parallel="${3:-1}"
 shift $(($# < 3 ? $# : 3))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(line_protocol kermit_collect kermit_peer_params ini_settings file_mask)
+  for binary in "$build"/fuzz/fuzz_*; do
+    [ -x "$binary" ] && targets+=("${binary##*/fuzz_}")
+  done
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "no fuzz targets in $build/fuzz (build the qv_fuzz target of a QV_FUZZ configuration)" >&2
+    exit 1
+  fi
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qv-fuzz-run.XXXXXX")"
