@@ -36,12 +36,7 @@ cmake --build "$build" -j2
 
 # The program: the same sources with Qt's Windows kit (its DLLs, so no -static runtime), built
 # apart from the core's suites; only the program, its deployment folder and the installer.
-qt_mingw=${QV_QT_MINGW:-}
-if [ -z "$qt_mingw" ]; then
-  for candidate in "$root/../shared/qt6-mingw" /work/shared/qt6-mingw; do
-    [ -f "$candidate/lib/cmake/Qt6/qt.toolchain.cmake" ] && { qt_mingw=$candidate; break; }
-  done
-fi
+qt_mingw=${QV_QT_MINGW:-$root/../shared/qt6-mingw}
 if [ ! -f "$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
   echo "No Qt kit for MinGW found (set QV_QT_MINGW); the program cannot be built" >&2
   exit 1
