@@ -338,6 +338,9 @@ TEST(StopRequest, EndsTheProgramEvenDuringTheStartsMessageBox) {
 // start's message box (no configuration), ends without the question and the caller returns
 // only once it has gone.
 TEST(QuitRequest, EndsTheRunningCopyAndReturnsOnceItHasGone) {
+  // The running copy's end through its window call hands work to Qt's thread pool, whose locks
+  // ThreadSanitizer cannot see in a Qt not built for it: it reports Qt's own hand-over as a race.
+  if (!QV_WINDOW_SUITES) GTEST_SKIP() << "Qt's thread pool is not built for ThreadSanitizer";
   Program program;
   const pid_t running = StartListening(program);
   ASSERT_GT(running, 0);
