@@ -60,10 +60,8 @@ release() {
 }
 
 fuzz() {
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON \
-        -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
-        $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
-  cmake --build build-fuzz -j2 --target qv_fuzz
+  qv_configure fuzz
+  cmake --build --preset fuzz --target qv_fuzz
   fuzz/smoke.sh build-fuzz 10
 }
 
