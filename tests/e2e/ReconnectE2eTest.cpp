@@ -92,8 +92,16 @@ TEST(ReconnectE2e, ReplugsWhileTheTerminalSendsLoseNoRecordAndAnswerEachCopyForI
   const size_t stored = app.StatusCount(kStored);
   ASSERT_TRUE(app.AwaitStatus(kStored, stored + 2, 20s));
   terminal.Finish();
-
-  const std::string data = app.DataFile();
+  // A copy still on its way may be stored after the last answer. The line is read in order:
+  // once a last record sent after everything else is in the file, nothing more will follow.
+  const std::string last(RetryingTerminal::RecordLength(), 'Z');
+  terminal.SendOnce(last);
+  std::string data = app.DataFile();
+  for (size_t seen = app.StatusCount(kStored); !data.ends_with(last);) {
+    ASSERT_TRUE(app.AwaitStatus(kStored, ++seen, 10s)) << "the last record was not stored";
+    data = app.DataFile();
+  }
+  data.resize(data.size() - last.size());
   app.Stop();
   ASSERT_EQ(data.size() % RetryingTerminal::RecordLength(), 0u) << data;
   std::map<std::string, int> inFile;

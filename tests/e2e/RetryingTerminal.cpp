@@ -53,9 +53,13 @@ void RetryingTerminal::Run() {
 }
 
 void RetryingTerminal::Send(const std::string& record) {
+  ++sends_[record];
+  SendOnce(record);
+}
+
+void RetryingTerminal::SendOnce(const std::string& record) {
   unsigned sum = 0;
   for (unsigned char c : record) sum += c;
-  ++sends_[record];
   qvtools::WriteAll(fd_,
                     Framed("@1" + std::to_string(record.size())) +
                         Framed("@3" + std::to_string(sum)) + Framed("@2" + record),

@@ -7,6 +7,7 @@
 //
 //   RetryingTerminal(line)   opens the line and starts sending on a thread of its own
 //   Finish()                 stops after the record under way had its answer or its second
+//   SendOnce(record)         after Finish: sends `record` once, tallied nowhere, answer unread
 //   Sends() / Answered()     after Finish: copies sent per record / records taken as stored
 //   RecordLength()           every record has this many characters
 //
@@ -30,6 +31,7 @@ class RetryingTerminal {
   RetryingTerminal& operator=(const RetryingTerminal&) = delete;
 
   void Finish();
+  void SendOnce(const std::string& record);
   const std::map<std::string, int>& Sends() const { return sends_; }
   const std::vector<std::string>& Answered() const { return answered_; }
 
