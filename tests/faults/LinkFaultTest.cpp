@@ -25,7 +25,7 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return out;
 }
 
-const std::map<std::string, std::string> kFiles = {{"articoli.bin", RandomBytes(30000, 7)},
+const std::map<std::string, std::string> kFiles = {{"articoli.bin", RandomBytes(12000, 7)},
                                                    {"note.txt", "seconda riga\r\n"}};
 
 std::string Lines(const std::vector<std::string>& lines) {
