@@ -67,7 +67,7 @@ TEST(ReconnectE2e, DeviceBackUnderTheSameNameIsReopenedAndTheNextRecordStored) {
   EXPECT_FALSE(Contains(log, "Connetti")) << log;
 }
 
-// A terminal that keeps sending, and sends a record again after a second without an answer,
+// A terminal that keeps sending, and sends a record again after 300 ms without an answer,
 // while its line is unplugged and plugged back twenty times. While the adapter is away and
 // settling, the terminal's copies pile up in the new device: none of them may be answered
 // once the program has reopened it, or every later answer would belong to the record before.
