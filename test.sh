@@ -9,9 +9,9 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 qv_install_packages "${QV_BUILD_PACKAGES[@]}" "${QV_TEST_PACKAGES[@]}"
 
-# The keystroke and GUI tests need an X server of their own.
+# The keystroke and GUI tests need an X server of their own: the run goes on under xvfb-run.
 source scripts/xvfb.sh
-qv_start_xvfb
+qv_rerun_in_xvfb "$PWD/test.sh" "$@"
 
 failed_stages=()
 release_summary="no release summary"

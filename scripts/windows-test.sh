@@ -69,6 +69,7 @@ fi
 
 # The keystroke test types into a window of its own: Wine needs an X server for that.
 source scripts/xvfb.sh
+source tests/windows/wait.sh
 qv_start_xvfb
 
 run=$(mktemp -d)
@@ -176,7 +177,7 @@ core_suites_and_upload() {
   : >"$out/empty.dat"
   (cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
   gkermit_pid=$!
-  sleep 0.2
+  qv_wait_reading "$gkermit_pid" 10 || echo "upload: gkermit does not read its line yet" >&2
   if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
           --folder "$(winepath -w "$out")"; then
     wait "$gkermit_pid" || true
