@@ -1,5 +1,8 @@
 // Windows has no exec: the service program beside this one is started with the same command
-// line and waited for, and its exit status becomes this program's.
+// line and --console, and waited for, and its exit status becomes this program's. It runs in
+// the console of the prompt that started this program (which, built for the desktop, has none
+// of its own), so its status lines show there and its Ctrl+C stops it cleanly; this program
+// leaves Ctrl+C to it and only waits.
 #include <windows.h>
 
 #include <iostream>
@@ -30,6 +33,8 @@ std::wstring_view ArgumentsOf(std::wstring_view commandLine) {
   return commandLine.substr(end);
 }
 
+bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
 int Refused(const std::string& service, int code) {
   std::cerr << HandOverMessage(service, ErrorMessage(code)) << "\n";
   return 1;
@@ -43,9 +48,21 @@ int HandOverToService(char** /*argv*/) {
       program.substr(0, os::LastSeparator(program) + 1) + "quorvane-service.exe";
   std::wstring path;
   if (const int code = os::WidePath(service, path); code != 0) return Refused(service, code);
-  std::wstring commandLine = L"\"" + path + L"\"" + std::wstring(ArgumentsOf(GetCommandLineW()));
+  // --console: no need to ask the service manager first whether it started us.
+  std::wstring commandLine =
+      L"\"" + path + L"\" --console" + std::wstring(ArgumentsOf(GetCommandLineW()));
+  AttachConsole(ATTACH_PARENT_PROCESS);
+  SetConsoleCtrlHandler(nullptr, TRUE);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  // Streams redirected to a file or a pipe are handed on as they are; without any, the service
+  // writes to the console it shares.
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  if (Usable(startup.hStdOutput) || Usable(startup.hStdError)) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+  }
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &started)) {

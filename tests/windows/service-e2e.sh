@@ -2,8 +2,11 @@
 # The Windows service under Wine: quorvane-service.exe from a copy of the deployment folder,
 # registered with the service manager (sc create), started (sc start) on an INI that serves
 # COM1 in KR418 mode. The service must report RUNNING, store the records of the simulated
-# terminal on the Linux end of the pty pair and answer them "o", and on sc stop close its port,
-# say so in its log and report STOPPED, its process gone. Wine runs services under its own
+# terminal on the Linux end of the pty pair and answer them "o", refuse a second copy by hand
+# on the same INI, and on sc stop close its port, say so in its log and report STOPPED, its
+# process gone. Started by hand without the service manager (directly, or handed over by
+# "quorvane.exe --service"), it serves in the console: a keyboard mode is refused there with
+# exit status 2 and the reason on standard error. Wine runs services under its own
 # services.exe, which lives as long as the Wine server: the caller keeps a persistent one
 # (wineserver -p) and ends it afterwards.
 #
@@ -60,20 +63,25 @@ service_processes() {
 
 service_e2e() {
   local app="$QV_WORK/service" data="$QV_WORK/service-data.txt"
-  local log="$QV_WORK/service/quorvane-service.log" result=0 out exe ini
-  mkdir -p "$app" "$QV_WORK/service-upload"
+  local log="$QV_WORK/service/quorvane-service.log" result=0 out status winapp
+  mkdir -p "$app" "$QV_WORK/service-upload" "$QV_WORK/service-keys"
   cp -r "$QV_DEPLOY/." "$app/"
   chmod -R u+w "$app"
   e2e_write_ini "$app" KR418 "$data" "$QV_WORK/service-upload"
-  exe="$(winepath -w "$app")\\quorvane-service.exe"
-  ini="$(winepath -w "$app")\\quorvane.INI"
+  # A keyboard mode, which a service cannot serve (no port is opened for it).
+  e2e_write_ini "$QV_WORK/service-keys" "VO61/VU51" "$data" "$QV_WORK/service-upload"
+  winapp=$(winepath -w "$app")
+  local exe="$winapp\\quorvane-service.exe" ini="$winapp\\quorvane.INI"
+  local keys_ini
+  keys_ini="$(winepath -w "$QV_WORK/service-keys")\\quorvane.INI"
   # What an earlier, interrupted run may have left registered in this private prefix.
   wine sc delete "$service_name" >/dev/null 2>&1 || true
 
   e2e_check_com1 || return 1
   wine sc create "$service_name" binPath= "\"$exe\" --config \"$ini\"" start= demand >/dev/null 2>&1
   wine sc start "$service_name" >/dev/null 2>&1
-  if service_wait_state "$service_name" RUNNING 30 && service_wait_log "$log" 'Seriale Aperta Com1' 10; then
+  if service_wait_state "$service_name" RUNNING 30 &&
+     service_wait_log "$log" 'Seriale Aperta Com1' 10; then
     echo "service e2e: sc start: RUNNING, COM1 open"
   else
     echo "service e2e: the service did not come up (state '$(service_state "$service_name")')" >&2
@@ -91,10 +99,20 @@ service_e2e() {
       echo "  the data file holds '$(cat "$data" 2>/dev/null)'" >&2
       result=1
     fi
+    # The same INI by hand while the service serves it: refused before the port is touched.
+    out=$(wine "$app/quorvane-service.exe" --console --config "$ini" 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" -eq 1 ] && grep -q "in uso da un'altra istanza" <<<"$out"; then
+      echo "service e2e: a second copy on the same INI refused (exit status 1)"
+    else
+      echo "service e2e: a second copy on the same INI gave exit status $status: $out" >&2
+      result=1
+    fi
   fi
 
   wine sc stop "$service_name" >/dev/null 2>&1
-  if service_wait_state "$service_name" STOPPED 20 && service_wait_log "$log" 'Seriale Com 1 Chiusa' 1 &&
+  if service_wait_state "$service_name" STOPPED 20 &&
+     service_wait_log "$log" 'Seriale Com 1 Chiusa' 1 &&
      service_wait_log "$log" 'fermato, stato di uscita 0' 1; then
     echo "service e2e: sc stop: port closed, STOPPED:"
     grep -E 'Chiusa|fermato' "$log" | sed 's/^/  /'
@@ -114,6 +132,21 @@ service_e2e() {
     result=1
   fi
   wine sc delete "$service_name" >/dev/null 2>&1
+
+  # By hand: the service program itself, which finds no service manager behind it, and the
+  # desktop program's hand-over. Both serve in the console, and refuse the keyboard mode.
+  local how
+  for how in quorvane-service.exe "quorvane.exe --service"; do
+    # shellcheck disable=SC2086 # the program and its option are words on purpose
+    out=$(wine "$app/"$how --config "$keys_ini" 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" -eq 2 ] && grep -q 'non disponibile come servizio' <<<"$out"; then
+      echo "service e2e: $how by hand: a keyboard mode refused (exit status 2)"
+    else
+      echo "service e2e: $how by hand on a keyboard mode gave exit status $status: $out" >&2
+      result=1
+    fi
+  done
   [ "$result" -eq 0 ] || { echo "quorvane-service.log:" >&2; cat "$log" >&2; }
   return "$result"
 }
