@@ -20,7 +20,8 @@
 #        QV_WINDOWS_SUITES=0 leaves out the core suites and the core upload (while working on
 #        the program).
 #        QV_WINDOWS_PROGRAM_E2E=0 leaves out the program's own runs (terminal, keyboard modes,
-#        screenshots, unplug), keeping the installer's (while working on the installer).
+#        screenshots, unplug, the service), keeping the installer's (while working on the
+#        installer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -205,7 +206,9 @@ if [ "${QV_WINDOWS_SUITES:-1}" = 1 ]; then
 fi
 
 program_runs_start=$SECONDS
-# The service's helpers serve its own run and the installer's.
+# The service's helpers and the wait for a log line serve the program's runs and the
+# installer's.
+source tests/windows/reconnect-e2e.sh
 source tests/windows/service-e2e.sh
 # The program's own runs, up to the installer's (left unindented, to keep their history).
 if [ "${QV_WINDOWS_PROGRAM_E2E:-1}" = 1 ]; then
@@ -260,7 +263,6 @@ replug_plug() {
   rm -f "$run/replug-near" "$run/replug-far"
   pty_pair replug-near replug-far && replug_pid=${socat_pids[-1]} && replug_check
 }
-source tests/windows/reconnect-e2e.sh
 if ! QV_DEPLOY="$program_build/deploy" QV_TERMSIM="$termsim" QV_WORK="$run/program" \
      reconnect_e2e; then
   failed=1

@@ -10,8 +10,8 @@
 # services.exe, which lives as long as the Wine server: the caller keeps a persistent one
 # (wineserver -p) and ends it afterwards.
 #
-# Sourced by scripts/windows-test.sh after program-e2e.sh (its e2e_* helpers); uses that
-# script's WINEPREFIX and needs, set by the caller:
+# Sourced by scripts/windows-test.sh after program-e2e.sh and reconnect-e2e.sh (their e2e_* and
+# reconnect_wait helpers); uses that script's WINEPREFIX and needs, set by the caller:
 #   QV_DEPLOY    the deployment folder (copied, never run in place)
 #   QV_COM1_PTY  the pty Wine's COM1 must lead to (checked before the service starts)
 #   QV_TERMINAL  the Linux end of that pty pair
@@ -38,13 +38,18 @@ service_wait_state() {
   return 1
 }
 
-# service_wait_log LOG TEXT SECONDS: whether the log holds TEXT within SECONDS.
-service_wait_log() {
-  local _
-  for _ in $(seq 1 $(($3 * 10))); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
+# service_refused WHAT STATUS TEXT COMMAND...: whether COMMAND ends with exit status STATUS and
+# says TEXT on standard error; prints the outcome, named WHAT.
+service_refused() {
+  local what=$1 expected=$2 text=$3 out status
+  shift 3
+  out=$("$@" 2>&1 >/dev/null)
+  status=$?
+  if [ "$status" -eq "$expected" ] && grep -q "$text" <<<"$out"; then
+    echo "service e2e: $what (exit status $status)"
+    return 0
+  fi
+  echo "service e2e: $what: exit status $status, not $expected: $out" >&2
   return 1
 }
 
@@ -63,7 +68,7 @@ service_processes() {
 
 service_e2e() {
   local app="$QV_WORK/service" data="$QV_WORK/service-data.txt"
-  local log="$QV_WORK/service/quorvane-service.log" result=0 out status winapp
+  local log="$QV_WORK/service/quorvane-service.log" result=0 out winapp
   mkdir -p "$app" "$QV_WORK/service-upload" "$QV_WORK/service-keys"
   cp -r "$QV_DEPLOY/." "$app/"
   chmod -R u+w "$app"
@@ -81,7 +86,7 @@ service_e2e() {
   wine sc create "$service_name" binPath= "\"$exe\" --config \"$ini\"" start= demand >/dev/null 2>&1
   wine sc start "$service_name" >/dev/null 2>&1
   if service_wait_state "$service_name" RUNNING 30 &&
-     service_wait_log "$log" 'Seriale Aperta Com1' 10; then
+     reconnect_wait "$log" 'Seriale Aperta Com1' 10; then
     echo "service e2e: sc start: RUNNING, COM1 open"
   else
     echo "service e2e: the service did not come up (state '$(service_state "$service_name")')" >&2
@@ -100,20 +105,14 @@ service_e2e() {
       result=1
     fi
     # The same INI by hand while the service serves it: refused before the port is touched.
-    out=$(wine "$app/quorvane-service.exe" --console --config "$ini" 2>&1 >/dev/null)
-    status=$?
-    if [ "$status" -eq 1 ] && grep -q "in uso da un'altra istanza" <<<"$out"; then
-      echo "service e2e: a second copy on the same INI refused (exit status 1)"
-    else
-      echo "service e2e: a second copy on the same INI gave exit status $status: $out" >&2
-      result=1
-    fi
+    service_refused "a second copy on the same INI refused" 1 "in uso da un'altra istanza" \
+                    wine "$app/quorvane-service.exe" --console --config "$ini" || result=1
   fi
 
   wine sc stop "$service_name" >/dev/null 2>&1
   if service_wait_state "$service_name" STOPPED 20 &&
-     service_wait_log "$log" 'Seriale Com 1 Chiusa' 1 &&
-     service_wait_log "$log" 'fermato, stato di uscita 0' 1; then
+     reconnect_wait "$log" 'Seriale Com 1 Chiusa' 1 &&
+     reconnect_wait "$log" 'fermato, stato di uscita 0' 1; then
     echo "service e2e: sc stop: port closed, STOPPED:"
     grep -E 'Chiusa|fermato' "$log" | sed 's/^/  /'
   else
@@ -135,18 +134,12 @@ service_e2e() {
 
   # By hand: the service program itself, which finds no service manager behind it, and the
   # desktop program's hand-over. Both serve in the console, and refuse the keyboard mode.
-  local how
-  for how in quorvane-service.exe "quorvane.exe --service"; do
-    # shellcheck disable=SC2086 # the program and its option are words on purpose
-    out=$(wine "$app/"$how --config "$keys_ini" 2>&1 >/dev/null)
-    status=$?
-    if [ "$status" -eq 2 ] && grep -q 'non disponibile come servizio' <<<"$out"; then
-      echo "service e2e: $how by hand: a keyboard mode refused (exit status 2)"
-    else
-      echo "service e2e: $how by hand on a keyboard mode gave exit status $status: $out" >&2
-      result=1
-    fi
-  done
+  service_refused "quorvane-service.exe by hand: a keyboard mode refused" 2 \
+                  'non disponibile come servizio' \
+                  wine "$app/quorvane-service.exe" --config "$keys_ini" || result=1
+  service_refused "quorvane.exe --service: a keyboard mode refused" 2 \
+                  'non disponibile come servizio' \
+                  wine "$app/quorvane.exe" --service --config "$keys_ini" || result=1
   [ "$result" -eq 0 ] || { echo "quorvane-service.log:" >&2; cat "$log" >&2; }
   return "$result"
 }
