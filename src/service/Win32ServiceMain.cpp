@@ -8,17 +8,17 @@
 #include <shellapi.h>
 
 #include <atomic>
-#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/BuildInfo.h"
+#include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
-#include "common/StatusLine.h"
 #include "common/Win32Errors.h"
 #include "common/Win32Paths.h"
+#include "service/LogOnlyUi.h"
 #include "service/ServiceRunner.h"
 #include "service/Win32ConsoleStop.h"
 #include "service/Win32LogFile.h"
@@ -42,10 +42,6 @@ struct Options {
   std::optional<std::string> configPath;
   bool console = false;
 };
-
-std::string Line(std::string_view text) {
-  return StatusLinePrefix(std::chrono::system_clock::now()) + StatusLineText(text) + "\n";
-}
 
 // The arguments as UTF-8, from the wide command line (main's own are in the ANSI code page).
 std::vector<std::string> Arguments() {
@@ -94,7 +90,9 @@ int Serve(const Options& options, Win32ServiceControl* control) {
     if (console) *console << "quorvane-service: " << logPath << ": " << ErrorMessage(code) << "\n";
     return kFailedStart;
   }
-  log.Stream() << Line(" Servizio Quorvane avviato, configurazione " + configPath);
+  // The service's own lines, before and after the runner's, in the same form as those.
+  LogOnlyUi ownLines(log.Stream());
+  ownLines.LogStatus(" Servizio Quorvane avviato, configurazione " + Utf8ToCp1252(configPath));
   ServiceSetup setup;
   setup.configPath = configPath;
   setup.log = &log.Stream();
@@ -117,7 +115,7 @@ int Serve(const Options& options, Win32ServiceControl* control) {
     exitStatus = runner.Run();
     if (control) control->OnStop({});
   }
-  log.Stream() << Line(" Servizio Quorvane fermato, stato di uscita " + std::to_string(exitStatus));
+  ownLines.LogStatus(" Servizio Quorvane fermato, stato di uscita " + std::to_string(exitStatus));
   return exitStatus;
 }
 
