@@ -10,8 +10,8 @@
 
 namespace qv {
 
-TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
-                           const Clock& clock, KeyboardApi* keyboard, std::string keyboardError)
+TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop, const Clock& clock,
+                           KeyboardApi* keyboard, std::string keyboardError)
     : settings_(settings),
       ui_(ui),
       port_(loop, clock),
@@ -48,6 +48,12 @@ void TerminalLink::OpenConnection() {
   reconnect_.Stop();
   qv::OpenConnection(port_, settings_, ui_, devRoot_);
   if (!port_.Open()) reconnect_.WatchIfMissing();
+}
+
+void TerminalLink::OpenConnectionUnattended() {
+  reconnect_.Stop();
+  qv::OpenConnection(port_, settings_, ui_, devRoot_);
+  if (!port_.Open()) reconnect_.Watch();
 }
 
 void TerminalLink::CloseConnection() {

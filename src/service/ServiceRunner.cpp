@@ -100,7 +100,7 @@ int ServiceRunner::Run() {
                     ModeNotServedMessage(kModeKeyboard));
   // The port number leads to the device the INI's "Device Map" names.
   link.PortaSeriale().SetDevicePathResolver(DevicePathResolver(settings.ConfigFilePath));
-  Guarded(ui, [&link] { link.OpenConnection(); });
+  Guarded(ui, [&link] { link.OpenConnectionUnattended(); });
   if (s.setup.ready) s.setup.ready();
 
   // The ticker only asks; the line's loop answers, so a loop that hangs stops the pings.
