@@ -11,9 +11,10 @@ namespace {
 constexpr const char* kUsage = "Usage: quorvane-service [--config PATH] [--help] [--version]\n";
 
 constexpr const char* kHelp =
-    "Serves the KR418 terminal's line with no window: records are stored in the data file and\n"
-    "answered, an end of transmission starts the upload, an unplugged device is reopened when\n"
-    "it returns. Status lines go to standard error. Stops cleanly on SIGTERM or SIGINT.\n"
+    "Serves the KR418 terminal's line with no window: records are stored in the data\n"
+    "file and answered, an end of transmission starts the upload, an unplugged device is\n"
+    "reopened when it returns. Status lines go to standard error. SIGTERM, SIGINT or\n"
+    "SIGHUP stop it cleanly.\n"
     "--config PATH  the INI to serve (default: the one the desktop program reads)\n"
     "Without StateDirectory= the data file and upload folder default as for the desktop\n"
     "program; under systemd they default to the unit's state folder.\n"

@@ -1,7 +1,8 @@
 #pragma once
-// SIGTERM (systemd's stop) and SIGINT (Ctrl+C in a terminal) turned into a clean stop.
+// SIGTERM (systemd's stop), SIGINT (Ctrl+C) and SIGHUP (the terminal it was started from
+// closed) turned into a clean stop.
 //
-//   StopSignals(onStop)   blocks both signals in the calling thread, which every thread made
+//   StopSignals(onStop)   blocks these signals in the calling thread, which every thread made
 //                         afterwards inherits, and waits for them on a thread of its own;
 //                         onStop runs there, once per signal
 //   ~StopSignals()        ends that thread
@@ -18,10 +19,9 @@ class StopSignals {
  public:
   explicit StopSignals(std::function<void()> onStop);
   ~StopSignals();
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
 
  private:
+  // Neither copied nor moved (the atomic sees to it): the waiter thread holds `this`.
   std::atomic<bool> ending_ = false;  // set before the waiter is woken for the last time
   std::thread waiter_;
 };

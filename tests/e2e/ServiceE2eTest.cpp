@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "AppRun.h"
+#include "ScopedVariable.h"
 #include "lineio/FdWait.h"
 
 namespace {
@@ -34,7 +35,10 @@ bool Contains(const std::string& text, const std::string& part) {
 // The environment is set for the children started while it lives.
 class NotifySocket {
  public:
-  explicit NotifySocket(const std::filesystem::path& path) : path_(path) {
+  explicit NotifySocket(const std::filesystem::path& path)
+      : path_(path),
+        socketVariable_("NOTIFY_SOCKET", path.c_str()),
+        watchdogVariable_("WATCHDOG_USEC", "300000") {  // a ping every 150 ms
     fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -42,12 +46,8 @@ class NotifySocket {
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
       throw std::runtime_error("cannot bind " + path.string());
     }
-    setenv("NOTIFY_SOCKET", path.c_str(), 1);
-    setenv("WATCHDOG_USEC", "300000", 1);  // a ping every 150 ms
   }
   ~NotifySocket() {
-    unsetenv("NOTIFY_SOCKET");
-    unsetenv("WATCHDOG_USEC");
     close(fd_);
     std::filesystem::remove(path_);
   }
@@ -68,6 +68,8 @@ class NotifySocket {
 
  private:
   std::filesystem::path path_;
+  const qv::test::ScopedVariable socketVariable_;
+  const qv::test::ScopedVariable watchdogVariable_;
   int fd_ = -1;
   std::string received_;
 };
@@ -171,6 +173,35 @@ TEST(ServiceE2e, SecondServiceOnTheSameIniOrPortIsRefused) {
   other.Signal(SIGTERM);
   EXPECT_EQ(other.Finish(10s), 0);
   EXPECT_EQ(first.Terminal({"--record", "STILL SERVED"}).exit, 0);
+}
+
+// "quorvane --service" hands over to the service program beside it, arguments and exit status
+// included, with no display to open; without that program it says so.
+TEST(ServiceE2e, DesktopProgramHandsOverToTheServiceBesideIt) {
+  const struct {
+    const char* name;
+    bool serviceBeside;
+    int exit;
+    const char* says;
+  } cases[] = {
+      {"service beside", true, 2, " Modalit\xC3\xA0 VO61/VU51 non disponibile come servizio"},
+      {"no service beside", false, 1, "quorvane: cannot start the service program "},
+  };
+  for (const auto& c : cases) {
+    qv::test::TempDir dir;
+    std::filesystem::copy_file(QV_QUORVANE_EXE, dir.Path() / "quorvane");
+    if (c.serviceBeside) {
+      std::filesystem::copy_file(QV_SERVICE_EXE, dir.Path() / "quorvane-service");
+    }
+    std::ofstream(dir.Path() / "banco.INI") << "[Port Configuration]\r\nPorta=1\r\n"
+                                            << "[Modality]\r\nModo=VO61/VU51\r\n";
+    const qv::test::ScopedVariable noX11("DISPLAY", nullptr);
+    const qv::test::ScopedVariable noWayland("WAYLAND_DISPLAY", nullptr);
+    ToolProcess desktop({(dir.Path() / "quorvane").string(), "--service", "--config",
+                         (dir.Path() / "banco.INI").string()});
+    EXPECT_EQ(desktop.Finish(10s), c.exit) << c.name;
+    EXPECT_TRUE(Contains(desktop.Errors(), c.says)) << c.name << "\n" << desktop.Errors();
+  }
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST(ServicePlace, DefaultsFollowTheStateFolder) {
 // An INI that names no data file: the load takes the state folder's, and its folders are made
 // before the first record needs them.
 TEST(ServicePlace, IniWithoutPathsStoresInTheStateFolder) {
+  // systemd's list of state folders is separated by ":", which a drive letter holds.
+  if (test::kWindowsBuild) GTEST_SKIP() << "state folders are systemd's";
   test::TempDir dir;
   const std::filesystem::path ini = dir.Path() / "banco1.INI";
   std::ofstream(ini) << "[Port Configuration]\r\nPorta=1\r\n[Modality]\r\nModo=KR418\r\n";
