@@ -3,8 +3,9 @@
 # through CTest, then a Kermit upload from the Windows build through Wine's COM3 to a native
 # `gkermit -r`, compared byte for byte. Then the program itself: quorvane.exe built with the Qt
 # MinGW kit, its deployment folder and NSIS installer, an end-to-end run against the native
-# simulated terminal over COM1 (tests/windows/program-e2e.sh), and the installer's silent install,
-# start and uninstall. Exits non-zero on any failure.
+# simulated terminal over COM1 (tests/windows/program-e2e.sh), the service quorvane-service.exe
+# under Wine's service manager (tests/windows/service-e2e.sh), and the installer's silent
+# install, start and uninstall. Exits non-zero on any failure.
 #
 # The Wine prefix is private to this project and made once per machine
 # (QV_WINEPREFIX, default ~/.cache/quorvane/wine), then reused. COM ports are mapped to socat
@@ -19,7 +20,8 @@
 #        QV_WINDOWS_SUITES=0 leaves out the core suites and the core upload (while working on
 #        the program).
 #        QV_WINDOWS_PROGRAM_E2E=0 leaves out the program's own runs (terminal, keyboard modes,
-#        screenshots, unplug), keeping the installer's (while working on the installer).
+#        screenshots, unplug, the service), keeping the installer's (while working on the
+#        installer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -199,6 +201,10 @@ if [ "${QV_WINDOWS_SUITES:-1}" = 1 ]; then
 fi
 
 program_runs_start=$SECONDS
+# The service's helpers and the wait for a log line serve the program's runs and the
+# installer's.
+source tests/windows/reconnect-e2e.sh
+source tests/windows/service-e2e.sh
 # The program's own runs, up to the installer's (left unindented, to keep their history).
 if [ "${QV_WINDOWS_PROGRAM_E2E:-1}" = 1 ]; then
 echo "== windows: quorvane.exe end to end under Wine (COM1, qv-termsim, gkermit)"
@@ -252,9 +258,14 @@ replug_plug() {
   rm -f "$run/replug-near" "$run/replug-far"
   pty_pair replug-near replug-far && replug_pid=${socat_pids[-1]} && replug_check
 }
-source tests/windows/reconnect-e2e.sh
 if ! QV_DEPLOY="$program_build/deploy" QV_TERMSIM="$termsim" QV_WORK="$run/program" \
      reconnect_e2e; then
+  failed=1
+fi
+
+echo "== windows: quorvane-service.exe as a service of Wine's service manager (COM1, qv-termsim)"
+if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+     QV_TERMSIM="$termsim" QV_WORK="$run/program" service_e2e; then
   failed=1
 fi
 fi
@@ -262,7 +273,8 @@ fi
 echo "== windows: the installer under Wine (install, upgrade and uninstall, with the program running)"
 source tests/windows/installer-e2e.sh
 mkdir -p "$run/installer"
-if ! QV_SETUP="$program_build/quorvane-setup.exe" QV_WORK="$run/installer" installer_e2e; then
+if ! QV_SETUP="$program_build/quorvane-setup.exe" QV_WORK="$run/installer" \
+     QV_COM1_PTY="${ports[com1]}" installer_e2e; then
   failed=1
 fi
 

@@ -4,13 +4,18 @@
 ; Per machine (Program Files, for every user; the default when run by an administrator) or per
 ; user (%LOCALAPPDATA%\Programs, no administrator needed; the default otherwise). On the command
 ; line /AllUsers or /CurrentUser choose, /S installs silently, /D=<folder> names the folder.
-; Optional: a Start-up shortcut, so the program starts with Windows. All texts are Italian, as
-; the program's own.
+; Optional: a Start-up shortcut, so the program starts with Windows; and, per machine only, the
+; collection service "Servizio di raccolta" (/Servizio on the command line ticks it):
+; quorvane-service.exe registered with the service manager as "Quorvane", started
+; automatically with Windows (recovery: restarted a minute after a crash), serving the INI in
+; %ProgramData%\Quorvane, which setup makes. Setup does not start it: it needs that INI first.
+; All texts are Italian, as the program's own.
 ;
 ; A running Quorvane holds its files open: before touching any, setup and uninstaller end it
 ; through its own "quorvane.exe --quit" (the request a second start uses, which returns once the
 ; copy has gone), and stop with a message and exit code 2 when it does not end, leaving the
-; installation as it was. An upgrade starts the program again when it was running.
+; installation as it was. The service, when registered, is stopped the same way first, through
+; the service manager. An upgrade starts the program and the service again when they ran.
 ;
 ; How it was installed (per machine or per user) is recorded beside the uninstaller, in
 ; uninstall.ini, and the uninstaller follows that record whatever its command line says.
@@ -20,8 +25,9 @@
 ;
 ; The program writes nothing here on install: it starts with its defaults and writes its INI on
 ; the first save, beside itself when the folder is writable, else in %APPDATA%\Quorvane. The
-; uninstaller removes exactly what was installed, and the program's own folders only when empty:
-; data the user collected is never deleted.
+; uninstaller stops and deletes the service before anything else, removes exactly what was
+; installed, and the program's own folders only when empty (%ProgramData%\Quorvane too): data
+; the user collected is never deleted.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -29,6 +35,7 @@ SetCompressor /SOLID lzma
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 
 !define APP "Quorvane"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane"
@@ -39,6 +46,16 @@ SetCompressor /SOLID lzma
 !define MODE_FILE "uninstall.ini"
 ; How long a program's file may stay in use after its process has ended (ms).
 !define RELEASE_WAIT 10000
+; The collection service, its name with the service manager and how long its stop may take
+; (ms): it closes its port, after cancelling a transfer under way.
+!define SERVICE "Quorvane"
+!define SERVICE_DISPLAY "Quorvane - Servizio di raccolta"
+!define SERVICE_STOP_WAIT 30000
+!define SC_MANAGER_CONNECT 0x0001
+!define SERVICE_QUERY_STATUS 0x0004
+!define SERVICE_STOP 0x0020
+!define SERVICE_CONTROL_STOP 1
+!define SERVICE_STOPPED 1
 
 Name "${APP}"
 OutFile "${OUTFILE}"
@@ -69,6 +86,8 @@ VIAddVersionKey "LegalCopyright" "${APP}"
 Var PerMachine
 ; 1 when setup ended a running copy, which it then starts again.
 Var WasRunning
+; 1 when setup stopped the running service, which it then starts again.
+Var ServiceWasRunning
 
 ; FailSetup TEXT: says why the setup stops, in a box, or, when silent, on standard error (for
 ; the script that ran it), and sets exit code 2. The caller then aborts.
@@ -159,6 +178,58 @@ FunctionEnd
 !insertmacro END_RUNNING_COPY_FUNCTION ""
 !insertmacro END_RUNNING_COPY_FUNCTION "un."
 
+; StopService: when the service is registered and not stopped, asks the service manager to stop
+; it and waits up to SERVICE_STOP_WAIT for STOPPED (its port closed, its file free). Sets
+; $ServiceWasRunning; on failure pushes the reason and sets the error flag. Nothing registered
+; (or a per-user install, which never registers one): nothing to do.
+!macro STOP_SERVICE_FUNCTION UN
+Function ${UN}StopService
+  StrCpy $ServiceWasRunning 0
+  ClearErrors
+  ${If} $PerMachine != 1
+    Return
+  ${EndIf}
+  System::Call 'advapi32::OpenSCManagerW(p 0, p 0, i ${SC_MANAGER_CONNECT}) p .r0'
+  ${If} $0 = 0
+    Return
+  ${EndIf}
+  System::Call 'advapi32::OpenServiceW(p r0, w "${SERVICE}", i ${SERVICE_QUERY_STATUS}|${SERVICE_STOP}) p .r1'
+  ${If} $1 = 0
+    System::Call 'advapi32::CloseServiceHandle(p r0)'
+    Return
+  ${EndIf}
+  ; SERVICE_STATUS: seven DWORDs, the state second.
+  System::Call '*(i, i, i, i, i, i, i) p .r2'
+  System::Call 'advapi32::QueryServiceStatus(p r1, p r2)'
+  System::Call '*$2(i, i .r3)'
+  ${If} $3 <> ${SERVICE_STOPPED}
+    DetailPrint "Arresto del servizio ${SERVICE}"
+    StrCpy $ServiceWasRunning 1
+    System::Call 'advapi32::ControlService(p r1, i ${SERVICE_CONTROL_STOP}, p r2)'
+    StrCpy $4 0
+    ${Do}
+      System::Call 'advapi32::QueryServiceStatus(p r1, p r2)'
+      System::Call '*$2(i, i .r3)'
+      ${If} $3 = ${SERVICE_STOPPED}
+        ${Break}
+      ${EndIf}
+      ${If} $4 >= ${SERVICE_STOP_WAIT}
+        Push "Il servizio ${SERVICE} non si è fermato: lo fermi da Servizi e ripeta l'operazione. Nulla è stato modificato."
+        SetErrors
+        ${Break}
+      ${EndIf}
+      Sleep 200
+      IntOp $4 $4 + 200
+    ${Loop}
+  ${EndIf}
+  System::Free $2
+  System::Call 'advapi32::CloseServiceHandle(p r1)'
+  System::Call 'advapi32::CloseServiceHandle(p r0)'
+FunctionEnd
+!macroend
+!insertmacro STOP_SERVICE_FUNCTION ""
+!insertmacro STOP_SERVICE_FUNCTION "un."
+
 Function .onInit
   SetRegView 64
   UserInfo::GetAccountType
@@ -192,12 +263,20 @@ Function .onInit
     ${EndIf}
     SetShellVarContext all
   ${EndIf}
+  Call ChooseServiceSection
 FunctionEnd
 
 Section "!${APP}" SecProgram
   SectionIn RO
+  ; The service holds its own file open, and the port: stopped before anything else.
+  Call StopService
+  ${If} ${Errors}
+    Call FailSetup
+    Abort
+  ${EndIf}
   Call EndRunningCopy
   ${If} ${Errors}
+    Call RestartService
     Call FailSetup
     Abort
   ${EndIf}
@@ -253,18 +332,84 @@ Section /o "Avvio con Windows" SecStartup
   CreateShortcut "$SMSTARTUP\${APP}.lnk" "$INSTDIR\quorvane.exe"
 SectionEnd
 
-; After an upgrade the program runs again if it ran before.
+; The collection service, per machine only (ChooseServiceSection): the executable, its folder
+; in %ProgramData% (here $APPDATA, all users), and its registration; an upgrade keeps the
+; registration that exists.
+Section /o "Servizio di raccolta" SecService
+  SetOutPath "$INSTDIR"
+  File "${DEPLOY}\quorvane-service.exe"
+  CreateDirectory "$APPDATA\${APP}"
+  WriteINIStr "$INSTDIR\${MODE_FILE}" "Installazione" "Servizio" "1"
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" query "${SERVICE}"'
+  Pop $0
+  ${If} $0 == 0
+    Return
+  ${EndIf}
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" create "${SERVICE}" binPath= "\"$INSTDIR\quorvane-service.exe\"" start= auto DisplayName= "${SERVICE_DISPLAY}"'
+  Pop $0
+  ${If} $0 != 0
+    Push "Il servizio ${SERVICE} non è stato registrato (sc create: $0)."
+    Call FailSetup
+    Abort
+  ${EndIf}
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" description "${SERVICE}" "Raccoglie i dati del terminale KR418 senza che nessuno acceda a Windows. Impostazioni: $APPDATA\${APP}\quorvane.INI"'
+  Pop $0
+  ; Restarted a minute after a crash (a stop it reports itself, as with no INI, is left alone).
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" failure "${SERVICE}" reset= 86400 actions= restart/60000/restart/60000//'
+  Pop $0
+SectionEnd
+
+; After an upgrade the program and the service run again if they ran before.
 Section "-Restart"
   ${If} $WasRunning == 1
     Exec '"$INSTDIR\quorvane.exe"'
   ${EndIf}
+  Call RestartService
 SectionEnd
+
+; RestartService: starts the service again when StopService stopped it.
+!macro RESTART_SERVICE_FUNCTION UN
+Function ${UN}RestartService
+  ${If} $ServiceWasRunning == 1
+    nsExec::ExecToLog '"$SYSDIR\sc.exe" start "${SERVICE}"'
+    Pop $0
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro RESTART_SERVICE_FUNCTION ""
+!insertmacro RESTART_SERVICE_FUNCTION "un."
+
+; Called by .onInit once the mode is known: the service exists per machine only; /Servizio
+; ticks it, and so does an earlier install of it in the same folder, so that an upgrade keeps it.
+Function ChooseServiceSection
+  ${If} $PerMachine != 1
+    SectionSetFlags ${SecService} ${SF_RO}
+    ClearErrors
+    ${GetOptions} $1 "/Servizio" $2
+    ${IfNot} ${Errors}
+      MessageBox MB_ICONSTOP "Il servizio di raccolta richiede l'installazione per tutti gli utenti." /SD IDOK
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+    Return
+  ${EndIf}
+  ReadINIStr $2 "$INSTDIR\${MODE_FILE}" "Installazione" "Servizio"
+  ClearErrors
+  ${GetOptions} $1 "/Servizio" $3
+  ${IfNot} ${Errors}
+  ${OrIf} $2 == 1
+    SectionSetFlags ${SecService} ${SF_SELECTED}
+  ${EndIf}
+  ClearErrors
+FunctionEnd
 
 LangString DESC_Program ${LANG_ITALIAN} "Il programma e le librerie che usa."
 LangString DESC_Startup ${LANG_ITALIAN} "Avvia Quorvane all'accesso a Windows."
+LangString DESC_Service ${LANG_ITALIAN} "Servizio di Windows che raccoglie i dati del KR418 anche senza accesso di un utente, con le impostazioni di %ProgramData%\Quorvane\quorvane.INI. Solo per l'installazione per tutti gli utenti."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} $(DESC_Program)
   !insertmacro MUI_DESCRIPTION_TEXT ${SecStartup} $(DESC_Startup)
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecService} $(DESC_Service)
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; Run in place (_?=) from its own folder, the uninstaller could not delete its own file: it
@@ -342,12 +487,36 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  ; The service first: stopped (its port closed) before anything else, deleted before its file.
+  StrCpy $R5 0
+  ${If} $PerMachine == 1
+    ReadINIStr $R5 "$INSTDIR\${MODE_FILE}" "Installazione" "Servizio"
+  ${EndIf}
+  ${If} $R5 == 1
+    Call un.StopService
+    ${If} ${Errors}
+      Call un.FailSetup
+      Abort
+    ${EndIf}
+  ${EndIf}
   Call un.EndRunningCopy
   ${If} ${Errors}
+    Call un.RestartService
     Call un.FailSetup
     Abort
   ${EndIf}
+  ${If} $R5 == 1
+    nsExec::ExecToLog '"$SYSDIR\sc.exe" delete "${SERVICE}"'
+    Pop $0
+    ${If} $0 != 0
+      Call un.RestartService
+      Push "Il servizio ${SERVICE} non è stato rimosso (sc delete: $0). Nulla è stato modificato."
+      Call un.FailSetup
+      Abort
+    ${EndIf}
+  ${EndIf}
   Delete "$INSTDIR\quorvane.exe"
+  Delete "$INSTDIR\quorvane-service.exe"
   Delete "$INSTDIR\Qt6Core.dll"
   Delete "$INSTDIR\Qt6Gui.dll"
   Delete "$INSTDIR\Qt6Widgets.dll"
@@ -373,4 +542,7 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   ; Not /r: a folder that still holds the user's INI or data stays, with them.
   RMDir "$INSTDIR"
+  ${If} $PerMachine == 1
+    RMDir "$APPDATA\${APP}"
+  ${EndIf}
 SectionEnd

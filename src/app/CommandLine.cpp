@@ -9,8 +9,9 @@ namespace qv::app {
 
 namespace {
 
-constexpr const char* kUsage = "Usage: quorvane [--version] [--help] [--quit]\n";
+constexpr const char* kUsage = "Usage: quorvane [--version] [--help] [--quit] [--service]\n";
 constexpr std::string_view kQuit = "--quit";
+constexpr std::string_view kService = "--service";
 
 // Qt's own options, which QApplication takes out of the command line (a session manager
 // restarts the program with "-session <id>"); Qt also accepts them with two dashes.
@@ -42,7 +43,8 @@ constexpr const char* kWhereAndWhat =
 // An installer's way to free the program's files; the exit status says what happened.
 constexpr const char* kQuitHelp =
     "--quit ends the running copy (as Uscita does, without the question) and waits for it:\n"
-    "exit status 0 when it ended, 1 when none ran, 3 when it still runs.\n";
+    "exit status 0 when it ended, 1 when none ran, 3 when it still runs.\n"
+    "--service serves the KR418 line with no window (quorvane-service --help says more).\n";
 
 }  // namespace
 
@@ -80,5 +82,7 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string
 }
 
 bool AsksToQuit(const std::vector<std::string_view>& args) { return Contains(args, kQuit); }
+
+bool AsksForService(const std::vector<std::string_view>& args) { return Contains(args, kService); }
 
 }  // namespace qv::app

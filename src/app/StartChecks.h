@@ -7,6 +7,8 @@
 //                                      one of Qt's own options (the usage on standard error, 2);
 //                                      nullopt for a normal start or "--quit"
 //   AsksToQuit(args)                   whether "--quit" (end the running copy) is among them
+//   AsksForService(args)               whether "--service" (the line with no window, handed
+//                                      over to quorvane-service) is among them
 //   PrintAnswer(answer)                writes the answer where the user who asked sees it
 //   DisplayProblem(variable)           one line naming what is missing when neither an X11 nor
 //                                      a Wayland display is set (and no Qt platform is named);
@@ -34,6 +36,7 @@ struct CommandLineAnswer {
 std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string_view>& args,
                                                    std::string_view version);
 bool AsksToQuit(const std::vector<std::string_view>& args);
+bool AsksForService(const std::vector<std::string_view>& args);
 void PrintAnswer(const CommandLineAnswer& answer);
 std::optional<std::string> DisplayProblem(
     const std::function<std::optional<std::string>(const char* name)>& variable);

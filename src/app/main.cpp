@@ -12,6 +12,7 @@
 #include "app/QtUiLoop.h"
 #include "app/QuitRunningCopy.h"
 #include "app/RunningFileVersion.h"
+#include "app/ServiceHandOver.h"
 #include "app/StartChecks.h"
 #include "app/StopSignals.h"
 #include "app/UserDialogs.h"
@@ -34,6 +35,8 @@ std::optional<std::string> Variable(const char* name) {
 
 int main(int argc, char** argv) {
   using namespace qv;
+  // The service needs no display: it runs without Qt's GUI libraries, in a program of its own.
+  if (app::AsksForService({argv + 1, argv + argc})) return app::HandOverToService(argv);
   if (const auto answer = app::AnswerCommandLine({argv + 1, argv + argc}, build::kFileVersion)) {
     app::PrintAnswer(*answer);
     return answer->exitStatus;

@@ -149,4 +149,24 @@ std::string PortHeldMessage(std::string_view command, int pid) {
   return "Porta seriale in uso da " + std::string(command) + " (PID " + std::to_string(pid) + ")";
 }
 
+std::string ConfigMissingMessage(std::string_view path) {
+  return "File di configurazione " + Utf8ToCp1252(path) + " non trovato";
+}
+
+std::string ConfigServedMessage(std::string_view path) {
+  return "File di configurazione " + Utf8ToCp1252(path) +
+         " gi\xE0 in uso da un'altra istanza di Quorvane";
+}
+
+std::string ModeNotServedMessage(std::string_view mode) {
+  return "Modalit\xE0 " + Utf8ToCp1252(mode) +
+         " non disponibile come servizio: senza desktop si memorizza solo in modalit\xE0 KR418";
+}
+
+std::string HandOverMessage(std::string_view path, std::string_view why) {
+  // Said on the command line before anything else runs, in the language of its other answers.
+  return "quorvane: cannot start the service program " + std::string(path) + ": " +
+         std::string(why);
+}
+
 }  // namespace qv

@@ -121,17 +121,24 @@ int32_t NumberField(const AppSettings& s, const SettingKey& k) {
       k.field);
 }
 
-std::string DefaultText(const SettingKey& k, const std::string& executablePath,
-                        const ConfigEnvironment& environment) {
+std::string DefaultText(const SettingKey& k, const SettingsPlace& place) {
   switch (k.textDefault) {
     case TextDefault::Empty:
       return {};
     case TextDefault::DataFile:
-      return DefaultDataFile(executablePath, environment);
+      return place.dataFile;
     case TextDefault::UploadFolder:
-      return DefaultUploadFolder(executablePath, environment);
+      return place.uploadFolder;
   }
   return {};
+}
+
+// The program's own place: the file and the defaults follow where the executable is.
+SettingsPlace PlaceOfProgram(const std::string& executablePath,
+                             const ConfigEnvironment& environment) {
+  return {ChooseConfigPath(executablePath, environment),
+          DefaultDataFile(executablePath, environment),
+          DefaultUploadFolder(executablePath, environment)};
 }
 
 // The character-code keys: a byte value, or -1 for none.
@@ -163,11 +170,10 @@ void CheckMode(const std::string& mode, std::vector<std::string>& notes) {
 }
 
 // Both loads. `controls` is the dialog's, or null for the main window's load.
-std::vector<std::string> Load(AppSettings& s, const std::string& executablePath,
-                              const ConfigEnvironment& environment,
+std::vector<std::string> Load(AppSettings& s, const SettingsPlace& place,
                               SettingsDialogControls* controls) {
   std::vector<std::string> notes;
-  s.ConfigFilePath = ChooseConfigPath(executablePath, environment);
+  s.ConfigFilePath = place.configPath;
   const IniFile ini(s.ConfigFilePath);
   for (const SettingKey& k : kKeys) {
     const std::string text = ini.ReadString(k.section, k.key, kAbsent);
@@ -175,7 +181,7 @@ std::vector<std::string> Load(AppSettings& s, const std::string& executablePath,
     if (absent && k.field == Field(&S::Porta)) s.PortSettingsMissing = true;
 
     if (IsText(k)) {
-      const std::string value = absent ? DefaultText(k, executablePath, environment) : text;
+      const std::string value = absent ? DefaultText(k, place) : text;
       if (controls && k.role == DialogRole::Option) {
         controls->SelectOption(*k.control, value);
       } else {
@@ -206,14 +212,18 @@ std::vector<std::string> Load(AppSettings& s, const std::string& executablePath,
 
 std::vector<std::string> LoadSettings(AppSettings& settings, const std::string& executablePath,
                                       const ConfigEnvironment& environment) {
-  return Load(settings, executablePath, environment, nullptr);
+  return Load(settings, PlaceOfProgram(executablePath, environment), nullptr);
+}
+
+std::vector<std::string> LoadSettingsAt(AppSettings& settings, const SettingsPlace& place) {
+  return Load(settings, place, nullptr);
 }
 
 std::vector<std::string> LoadDialogSettings(AppSettings& settings,
                                             const std::string& executablePath,
                                             SettingsDialogControls& controls,
                                             const ConfigEnvironment& environment) {
-  return Load(settings, executablePath, environment, &controls);
+  return Load(settings, PlaceOfProgram(executablePath, environment), &controls);
 }
 
 void SaveSettings(AppSettings& s, SettingsDialogControls& controls) {

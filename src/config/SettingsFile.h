@@ -5,6 +5,8 @@
 //   LoadSettings(s, exe[, env])        the main window's load: every key into `s`, defaults for
 //                                      absent keys ("Porta" absent sets PortSettingsMissing);
 //                                      returns status lines about values it could not take
+//   LoadSettingsAt(s, place)          the same load from a named file, with the defaults given
+//                                      (the service: --config, its state folder)
 //   LoadDialogSettings(s, exe, ctl[, env])
 //                                      the settings dialog's load: the same, except that the
 //                                      flow control and mode only select options in `ctl`,
@@ -35,9 +37,17 @@
 
 namespace qv {
 
+// Where a load reads, and what the two path keys hold when the file names none.
+struct SettingsPlace {
+  std::string configPath;
+  std::string dataFile;
+  std::string uploadFolder;
+};
+
 std::vector<std::string> LoadSettings(
     AppSettings& settings, const std::string& executablePath,
     const ConfigEnvironment& environment = SystemConfigEnvironment());
+std::vector<std::string> LoadSettingsAt(AppSettings& settings, const SettingsPlace& place);
 std::vector<std::string> LoadDialogSettings(
     AppSettings& settings, const std::string& executablePath, SettingsDialogControls& controls,
     const ConfigEnvironment& environment = SystemConfigEnvironment());

@@ -49,6 +49,12 @@ void TerminalLink::OpenConnection() {
   if (!port_.Open()) reconnect_.WatchIfMissing();
 }
 
+void TerminalLink::OpenConnectionUnattended() {
+  reconnect_.Stop();
+  qv::OpenConnection(port_, settings_, ui_, devRoot_);
+  if (!port_.Open()) reconnect_.Watch();
+}
+
 void TerminalLink::CloseConnection() {
   reconnect_.Stop();
   qv::CloseConnection(port_, settings_, ui_);

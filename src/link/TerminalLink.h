@@ -9,6 +9,10 @@
 //   Receiver()                 the line protocol's state, for the window and for tests
 //   OpenConnection()           close if open, set the line up, wait 1000 ms, open, log; a
 //                              device found missing is then waited for (AutoReconnect)
+//   OpenConnectionUnattended() the same for a line nobody watches (the service): a device that
+//                              is there but refused (held by another program, no permission
+//                              yet) is tried again as after an unplug, since nobody is there
+//                              to press Connetti
 //   CloseConnection()          close and log, when open; ends any wait for the device
 //   MyProtocol()               the transfer component (the app gives it its status display)
 //   SendFilesToTerminal()      the upload (the receiver calls it on an end of transmission)
@@ -60,6 +64,7 @@ class TerminalLink final : private LineHooks {
   TTransferProtocol& MyProtocol() { return myProtocol_; }
 
   void OpenConnection();
+  void OpenConnectionUnattended();
   void CloseConnection();
   void SendFilesToTerminal() override;
   void MyProtocolProtocolFinish(int errorCode);

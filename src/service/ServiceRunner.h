@@ -6,9 +6,12 @@
 // texts, and whatever would open a box becomes a status line (nobody is there to close it).
 //
 //   ServiceRunner(setup)   reads nothing yet
-//   Run()                  loads the INI, refuses a keyboard mode (kRefusedMode), opens the
-//                          port and serves it on the calling thread until Stop(); returns the
-//                          process exit status (kServed after a Stop)
+//   Run()                  takes the INI's instance lock, loads the INI, refuses a keyboard
+//                          mode (kRefusedMode), opens the port and serves it on the calling
+//                          thread until Stop(); returns the process exit status (kServed
+//                          after a Stop). A port that is missing or refused at the start (held
+//                          by another program) is waited for and tried again, as after an
+//                          unplug: nobody is there to ask for a new attempt. Call it once.
 //   Stop()                 asks Run() to close the port cleanly and return; any thread, any
 //                          time, also before Run() has started
 //

@@ -60,17 +60,20 @@ AppRun::AppRun(const AppConfig& config)
   fs::create_directories(dir_.Path() / "run");
   fs::permissions(dir_.Path() / "run", fs::perms::owner_all);
   for (const auto& [name, bytes] : config.uploadFiles) dir_.Write("upload/" + name, bytes);
-  const fs::path exe = dir_.Path() / "bin" / "quorvane";
-  fs::copy_file(QV_QUORVANE_EXE, exe);
   WriteIni(config, config.mapLinkName ? (dir_.Path() / "com1").string() : cable_.endA);
+  std::vector<std::string> command = {QV_SERVICE_EXE, "--config", IniPath().string()};
+  if (!config.service) {
+    command = {(dir_.Path() / "bin" / "quorvane").string()};
+    fs::copy_file(QV_QUORVANE_EXE, command.front());
+  }
 
   // The program sees only these; the test process is single-threaded when it starts children.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("XDG_RUNTIME_DIR", (dir_.Path() / "run").c_str(), 1);
-  app_ = std::make_unique<ToolProcess>(std::vector<std::string>{exe.string()});
+  app_ = std::make_unique<ToolProcess>(command);
   // Said once the port is open and its input flushed: what the terminal sends from then on is
   // read. Until then it would be flushed away by the program's open.
-  if (!app_->AwaitErrors(kListening, 20s)) {
+  if (config.awaitPort && !app_->AwaitErrors(kListening, 20s)) {
     throw std::runtime_error("quorvane did not open its port:\n" + app_->Errors());
   }
 }
@@ -78,7 +81,7 @@ AppRun::AppRun(const AppConfig& config)
 AppRun::~AppRun() { Stop(); }
 
 void AppRun::WriteIni(const AppConfig& config, const std::string& comPath) {
-  std::ofstream ini(dir_.Path() / "bin" / "quorvane.INI", std::ios::binary);
+  std::ofstream ini(IniPath(), std::ios::binary);
   ini << "[Port Configuration]\r\nPorta=1\r\nBaudRate=" << config.baud
       << "\r\nParity=0\r\nDataBits=8\r\nStopBits=1\r\nControlloFlusso=NESSUNO\r\n"
       << "[File Configuration]\r\nNomeFile=" << (dir_.Path() / "data.txt").string()
@@ -130,11 +133,18 @@ std::string AppRun::DataFile() const {
 std::string AppRun::Stop() {
   if (app_) {
     app_->Signal(SIGTERM);
-    app_->Finish(5s);
+    Finish(5s);
+  }
+  return StopCable();
+}
+
+int AppRun::Finish(std::chrono::milliseconds limit) {
+  if (app_) {
+    exitStatus_ = app_->Finish(limit);
     statusLog_ = app_->Errors();
     app_.reset();
   }
-  return StopCable();
+  return exitStatus_;
 }
 
 void AppRun::Unplug() { PlugSignal("A unplugged"); }

@@ -5,7 +5,8 @@
 //   AppRun(config)            copies quorvane into a temp folder with quorvane.INI beside it,
 //                             starts qv-linesim (end A is the program's COM1, end B the
 //                             terminal's), starts the program offscreen with its own
-//                             XDG_RUNTIME_DIR, and waits until it says its port is open
+//                             XDG_RUNTIME_DIR, and waits until it says its port is open;
+//                             with config.service, quorvane-service --config <that INI> instead
 //   Terminal(args)            runs qv-termsim on end B at the configured speed; returns it
 //                             finished (exit status, output, errors)
 //   DataFile()                the data file's bytes: every record answered "o" is in them
@@ -18,6 +19,9 @@
 //   StatusCount(text)         how many of the status lines written so far hold `text`
 //   AwaitStatus(text, n, limit)   waits until n status lines hold `text`; false at the limit
 //   StatusLog()               the status lines the program wrote to standard error, after Stop()
+//   Finish(limit)             waits for the program to end by itself; its exit status
+//   ExitStatus()              the program's exit status, after Stop() or Finish()
+//   IniPath()                 the INI the program reads
 //
 // The program reads its INI beside its own executable, so each run has its own copy of it.
 #include <chrono>
@@ -41,6 +45,8 @@ struct AppConfig {
   std::map<std::string, std::string> uploadFiles;  // name -> bytes, in the upload folder
   int intercar = 0;
   bool mapLinkName = false;  // the device map names end A's link, not the pty it points at
+  bool service = false;      // quorvane-service serves the line, as its systemd unit starts it
+  bool awaitPort = true;     // the constructor waits until the program says its port is open
 };
 
 struct TerminalResult {
@@ -56,6 +62,9 @@ class AppRun {
   TerminalResult Terminal(std::vector<std::string> args);
   std::string DataFile() const;
   std::string Stop();  // ends the program and the cable; returns the cable's report
+  int Finish(std::chrono::milliseconds limit);
+  int ExitStatus() const { return exitStatus_; }
+  std::filesystem::path IniPath() const { return dir_.Path() / "bin" / "quorvane.INI"; }
   void Unplug();
   void Replug();
   void WaitUntilPortHeld();  // until the program holds end A (again)
@@ -74,6 +83,7 @@ class AppRun {
   std::vector<std::string> cableArgs_;
   RunningCable cable_;
   std::string statusLog_;
+  int exitStatus_ = -1;
   std::unique_ptr<ToolProcess> app_;
 };
 

@@ -12,6 +12,7 @@ dpkg -x "$deb" "$root"
 
 expected=(
   usr/bin/quorvane
+  usr/bin/quorvane-service
   usr/bin/qv-termsim
   usr/bin/qv-linesim
   usr/share/applications/quorvane.desktop
@@ -19,6 +20,7 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/quorvane.svg
   usr/share/quorvane/autostart/quorvane.desktop
   usr/share/quorvane/udev/60-quorvane-serial.rules
+  lib/systemd/system/quorvane@.service
   usr/share/man/man1/quorvane.1.gz
   usr/share/man/man1/qv-termsim.1.gz
   usr/share/man/man1/qv-linesim.1.gz
@@ -32,7 +34,7 @@ done
 [ "$missing" -eq 0 ]
 
 # Debug information stays in the build folder.
-for exe in quorvane qv-termsim qv-linesim; do
+for exe in quorvane quorvane-service qv-termsim qv-linesim; do
   if readelf -S "$root/usr/bin/$exe" | grep -q '\.debug_info'; then
     echo "usr/bin/$exe is not stripped"
     exit 1
@@ -41,6 +43,16 @@ done
 for page in quorvane qv-termsim qv-linesim; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz"
 done
+
+# The service runs where no desktop is installed: no Qt, no X11 or Wayland library.
+if readelf -d "$root/usr/bin/quorvane-service" | grep -E 'NEEDED.*(Qt|X11|Xtst|wayland|dbus)'; then
+  echo "usr/bin/quorvane-service needs a desktop library"
+  exit 1
+fi
+# libsystemd's notifications: the dependency comes from the binary's own needs.
+dpkg-deb -f "$deb" Depends | grep -q 'libsystemd0' || { echo "no libsystemd0 among the dependencies"; exit 1; }
+# Installed, never enabled: no link of the package's own makes the service start.
+if [ -e "$root/etc/systemd" ]; then echo "the package enables a unit"; exit 1; fi
 
 desktop-file-validate "$root/usr/share/applications/quorvane.desktop"
 desktop-file-validate "$root/usr/share/quorvane/autostart/quorvane.desktop"

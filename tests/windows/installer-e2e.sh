@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The installer under Wine.
-# Per machine: a silent install, the program started from its installed place with that folder
-# made read-only, so that it must keep its INI, data file and upload folder in
-# %APPDATA%\Quorvane; then a plain silent uninstall (no /AllUsers) while the program runs, which
-# must end the program and leave nothing of the installation behind, the all-users Start-menu
-# entry and the machine's uninstall entry included.
-# Per user: a silent install; an upgrade over the running program, which must replace its file
+# Per machine: a silent install with the collection service (/Servizio), which must be registered
+# to start with Windows; the program started from its installed place with that folder made
+# read-only, so that it must keep its INI, data file and upload folder in %APPDATA%\Quorvane;
+# the service started on an INI in %ProgramData%\Quorvane that serves COM1 (nothing is sent);
+# then a plain silent uninstall (no /AllUsers) while both run, which must stop the service
+# cleanly, end the program and leave nothing of the installation behind, the service's
+# registration, the all-users Start-menu entry and the machine's uninstall entry included.
+# Per user: the collection service refused (exit code 2, nothing installed); a silent install; an
+# upgrade over the running program, which must replace its file
 # and start it again; an uninstall while that copy is suspended (it cannot end), which must fail
 # with a message and leave the installation whole; then the uninstall entry's own command with
 # the program running: exit code 0, the program ended, nothing left.
 #
-# Sourced by scripts/windows-test.sh; uses its WINEPREFIX and needs QV_SETUP (the installer)
-# and QV_WORK (an empty folder). Returns non-zero on any failure.
+# Sourced by scripts/windows-test.sh after service-e2e.sh and reconnect-e2e.sh (their service_*
+# and reconnect_wait helpers); uses its WINEPREFIX and needs QV_SETUP (the installer), QV_WORK
+# (an empty folder) and QV_COM1_PTY (the pty Wine's COM1 must lead to, checked before the
+# service starts). Returns non-zero on any failure.
 
 # installer_unlock FOLDER: makes FOLDER writable again (the read-only step below, undone).
 installer_unlock() {
@@ -77,26 +82,57 @@ installer_missing() {
   echo "$missing"
 }
 
+# installer_start_service FOLDER: starts the installed service on an INI of FOLDER (its
+# %ProgramData%\Quorvane) that serves COM1 in KR418 mode, and waits until it runs with its
+# port open.
+installer_start_service() {
+  local link
+  link=$(readlink "$WINEPREFIX/dosdevices/com1" || true)
+  if [ "$link" != "$QV_COM1_PTY" ]; then
+    echo "REFUSED: Wine's com1 leads to '$link', not to $QV_COM1_PTY; the service not started" >&2
+    return 1
+  fi
+  printf '[Port Configuration]\r\nPorta=1\r\nBaudRate=115200\r\nParity=0\r\nDataBits=8\r\n' \
+         >"$1/quorvane.INI"
+  printf 'StopBits=1\r\nControlloFlusso=NESSUNO\r\n[Modality]\r\nModo=KR418\r\n' >>"$1/quorvane.INI"
+  wine sc start Quorvane >/dev/null 2>&1
+  if service_wait_state Quorvane RUNNING 30 &&
+     reconnect_wait "$1/quorvane-service.log" 'Seriale Aperta Com1' 10; then
+    return 0
+  fi
+  echo "installer: the installed service did not come up (state '$(service_state Quorvane)'):" >&2
+  cat "$1/quorvane-service.log" >&2
+  return 1
+}
+
 installer_per_machine() {
   local programs="$WINEPREFIX/drive_c/Program Files/Quorvane"
   local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane.lnk"
   local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+  local service_key='HKLM\System\CurrentControlSet\Services\Quorvane'
+  local collect="$WINEPREFIX/drive_c/ProgramData/Quorvane"
   local appdata log="$QV_WORK/installed.log" result=0
   appdata=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")/Quorvane
   # What an earlier, interrupted run may have left in this private prefix.
   installer_unlock "$programs"
-  rm -rf "$programs" "$appdata"
+  wine sc delete Quorvane >/dev/null 2>&1 || true
+  rm -rf "$programs" "$appdata" "$collect"
 
-  wine "$QV_SETUP" /AllUsers /S
+  wine "$QV_SETUP" /AllUsers /S /Servizio
   local missing
   missing=$(installer_missing "$programs")
+  [ -f "$programs/quorvane-service.exe" ] || missing+=" quorvane-service.exe"
   [ -f "$menu" ] || missing+=" (the Start-menu entry)"
   wine reg query "$key" /v DisplayVersion >/dev/null 2>&1 || missing+=" (the uninstall entry)"
+  # Start type 2: automatic, with Windows.
+  wine reg query "$service_key" /v Start 2>/dev/null | grep -q 'REG_DWORD *0x2' ||
+    missing+=" (the service, to start with Windows)"
+  [ -d "$collect" ] || missing+=" (the service's folder %ProgramData%\\Quorvane)"
   if [ -n "$missing" ]; then
     echo "installer: missing after the silent install:$missing" >&2
     return 1
   fi
-  echo "installer: installed in C:\\Program Files\\Quorvane, with its Start-menu entry"
+  echo "installer: installed in C:\\Program Files\\Quorvane, with its Start-menu entry and the service Quorvane (automatic start)"
 
   # Program Files refuses a user's writes on Windows. Root is refused only by an immutable
   # folder; another user by the folder's mode.
@@ -118,6 +154,7 @@ installer_per_machine() {
     echo "installer: the program started from its folder (that folder could not be made read-only here)"
   fi
   installer_unlock "$programs"
+  installer_start_service "$collect" || result=1
 
   # Run directly, with neither /AllUsers nor /CurrentUser, while the program runs: the
   # uninstaller follows the install's record. It runs from a copy in the temporary folder and
@@ -125,15 +162,22 @@ installer_per_machine() {
   wine "$programs/uninstall.exe" /S
   local left
   left=$(installer_leftovers "$programs" "$menu" "$key")
+  wine reg query "$service_key" >/dev/null 2>&1 && left+=" (the service's registration)"
+  [ -n "$(service_processes "C:\\Program Files\\Quorvane\\quorvane-service.exe")" ] &&
+    left+=" (the running service)"
+  grep -q 'Seriale Com 1 Chiusa' "$collect/quorvane-service.log" 2>/dev/null ||
+    left+=" (the service, not stopped cleanly)"
   if [ -n "$left" ]; then
     echo "installer: the plain uninstall left:$left" >&2
     kill "$installer_program" 2>/dev/null || true
+    cat "$collect/quorvane-service.log" >&2 2>/dev/null
     result=1
   else
-    echo "installer: the plain uninstall ended the running program and left nothing of the per-machine installation behind (all-users Start-menu entry and machine's uninstall entry included)"
+    echo "installer: the plain uninstall stopped the service cleanly, ended the running program and left nothing of the per-machine installation behind (service registration, all-users Start-menu entry and machine's uninstall entry included)"
   fi
-  # The user's own settings and data stay with the user, as on Windows; this test made them.
-  rm -rf "$appdata"
+  # The user's own settings and data stay with the user, as on Windows (the service's INI and
+  # log in %ProgramData%\Quorvane too); this test made them.
+  rm -rf "$appdata" "$collect"
   return "$result"
 }
 
@@ -144,6 +188,15 @@ installer_per_user() {
   own_menu=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")
   own_menu+="/Microsoft/Windows/Start Menu/Programs/Quorvane.lnk"
   rm -rf "$own"
+  # The service runs for the machine: a per-user install refuses it before touching anything.
+  wine "$QV_SETUP" /CurrentUser /S /Servizio
+  status=$?
+  if [ "$status" -eq 2 ] && [ ! -e "$own" ]; then
+    echo "installer: the service refused in a per-user install (exit code 2, nothing installed)"
+  else
+    echo "installer: a per-user install with /Servizio gave exit code $status" >&2
+    result=1
+  fi
   wine "$QV_SETUP" /CurrentUser /S
   if [ -z "$(installer_missing "$own")" ] && [ -f "$own_menu" ] &&
      [ ! -e "$WINEPREFIX/drive_c/Program Files/Quorvane" ] &&
