@@ -59,19 +59,26 @@ AppRun::AppRun(const AppConfig& config)
   for (const auto& [name, bytes] : config.uploadFiles) dir_.Write("upload/" + name, bytes);
   const fs::path exe = dir_.Path() / "bin" / "quorvane";
   fs::copy_file(QV_QUORVANE_EXE, exe);
+  command_ = {exe.string()};
+  iniPath_ = dir_.Path() / "bin" / "quorvane.INI";
+  if (!config.iniName.empty()) {
+    iniPath_ = dir_.Path() / config.iniName;
+    command_.insert(command_.end(), {"--config", iniPath_.string()});
+  }
   WriteIni(config, config.mapLinkName ? (dir_.Path() / "com1").string() : cable_.endA);
 
   // The program sees only these; the test process is single-threaded when it starts children.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_RUNTIME_DIR", (dir_.Path() / "run").c_str(), 1);
-  app_ = std::make_unique<ToolProcess>(std::vector<std::string>{exe.string()});
+  const fs::path runtime = config.runtimeDir.empty() ? dir_.Path() / "run" : config.runtimeDir;
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  app_ = std::make_unique<ToolProcess>(command_);
   WaitUntilPortHeld();
 }
 
 AppRun::~AppRun() { Stop(); }
 
 void AppRun::WriteIni(const AppConfig& config, const std::string& comPath) {
-  std::ofstream ini(dir_.Path() / "bin" / "quorvane.INI", std::ios::binary);
+  std::ofstream ini(iniPath_, std::ios::binary);
   ini << "[Port Configuration]\r\nPorta=1\r\nBaudRate=" << config.baud
       << "\r\nParity=0\r\nDataBits=8\r\nStopBits=1\r\nControlloFlusso=NESSUNO\r\n"
       << "[File Configuration]\r\nNomeFile=" << (dir_.Path() / "data.txt").string()

@@ -18,8 +18,11 @@
 //   StatusCount(text)         how many of the status lines written so far hold `text`
 //   AwaitStatus(text, n, limit)   waits until n status lines hold `text`; false at the limit
 //   StatusLog()               the status lines the program wrote to standard error, after Stop()
+//   Command()                 the program's command line, to start it again (a second start)
+//   IniPath() / Pid()         the run's INI; the running program's process id
 //
-// The program reads its INI beside its own executable, so each run has its own copy of it.
+// The program reads its INI beside its own executable, or the one its "--config" names, so
+// each run has its own copy of it.
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -41,6 +44,12 @@ struct AppConfig {
   std::map<std::string, std::string> uploadFiles;  // name -> bytes, in the upload folder
   int intercar = 0;
   bool mapLinkName = false;  // the device map names end A's link, not the pty it points at
+  // Empty: quorvane.INI beside the program, found as usual. Else an INI of this name in the
+  // run's folder, named with "--config" (one of several devices' copies).
+  std::string iniName;
+  // Empty: the run's own runtime folder, hence its own locks. Else this one, shared with other
+  // runs, as one user's copies share theirs.
+  std::filesystem::path runtimeDir;
 };
 
 struct TerminalResult {
@@ -63,6 +72,9 @@ class AppRun {
   bool AwaitStatus(const std::string& text, size_t count, std::chrono::milliseconds limit);
   const std::string& StatusLog() const { return statusLog_; }
   const std::filesystem::path& Dir() const { return dir_.Path(); }
+  const std::vector<std::string>& Command() const { return command_; }
+  const std::filesystem::path& IniPath() const { return iniPath_; }
+  int Pid() const { return app_->Pid(); }
 
  private:
   void WriteIni(const AppConfig& config, const std::string& comPath);
@@ -72,6 +84,8 @@ class AppRun {
   TempDir dir_;
   int baud_;
   std::vector<std::string> cableArgs_;
+  std::filesystem::path iniPath_;
+  std::vector<std::string> command_;
   RunningCable cable_;
   std::string statusLog_;
   std::unique_ptr<ToolProcess> app_;
