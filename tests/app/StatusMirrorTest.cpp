@@ -37,8 +37,7 @@ class StderrPipe {
     std::string all;
     char buffer[65536];
     ssize_t n;
-    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0)
-      all.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
     return all;
   }
 
