@@ -10,9 +10,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/Win32Errors.h"
 #include "common/Win32Paths.h"
@@ -22,6 +26,60 @@ namespace qv {
 namespace {
 
 [[noreturn]] void ThrowLastError() { throw ECommException(LastWin32ErrorCode()); }
+
+// A port we hold is named for the ones that come later, a second copy of ours for another
+// device's INI above all: Windows refuses them the port ("File access denied") but does not
+// say who has it. The note is a small named mapping, "Quorvane Port <device>", that holds
+// "<pid> <program>" and goes with our handle however the process ends.
+constexpr DWORD kPortNoteSize = 128;
+
+std::string PortNoteName(const std::string& path) {
+  std::string name = "Quorvane Port " + path;
+  // A backslash in an object's name is a namespace; Windows names devices without regard to
+  // letter case.
+  for (char& c : name) {
+    if (c == '\\') c = '_';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// Leaves the note; null when it cannot be made, which costs a later copy only the name.
+HANDLE LeavePortNote(const std::string& path) {
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string name(program, length);
+  name.erase(0, name.find_last_of("\\/") + 1);  // npos + 1 == 0: no folder part
+  const std::string text = std::to_string(GetCurrentProcessId()) + " " + name;
+  HANDLE note = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                   kPortNoteSize, PortNoteName(path).c_str());
+  if (note == nullptr) return nullptr;
+  if (void* view = MapViewOfFile(note, FILE_MAP_WRITE, 0, 0, kPortNoteSize)) {
+    std::memcpy(view, text.data(), std::min<size_t>(text.size(), kPortNoteSize - 1));
+    UnmapViewOfFile(view);
+  }
+  return note;
+}
+
+// A refused open: the holder's name when it is a copy of ours that left its note.
+[[noreturn]] void ThrowRefused(const std::string& path) {
+  const int code = LastWin32ErrorCode();
+  if (code != err::kFileAccessDenied) throw ECommException(code);
+  std::string detail;
+  if (HANDLE note = OpenFileMappingA(FILE_MAP_READ, FALSE, PortNoteName(path).c_str())) {
+    if (const void* view = MapViewOfFile(note, FILE_MAP_READ, 0, 0, kPortNoteSize)) {
+      const char* text = static_cast<const char*>(view);
+      const std::string held(text, strnlen(text, kPortNoteSize));
+      UnmapViewOfFile(view);
+      const size_t blank = held.find(' ');
+      if (blank != std::string::npos) {
+        detail = PortHeldMessage(held.substr(blank + 1), std::atoi(held.c_str()));
+      }
+    }
+    CloseHandle(note);
+  }
+  throw ECommException(code, detail);
+}
 
 [[noreturn]] void ThrowRejected() { throw ECommException(err::kBadArgument); }
 
@@ -78,6 +136,7 @@ struct SerialDevice::Os {
   HANDLE readDone = nullptr;   // manual-reset: the pending read has completed
   HANDLE writeDone = nullptr;  // manual-reset: no write is pending any more
   HANDLE drainDone = nullptr;  // manual-reset: the read of what the driver holds has completed
+  HANDLE note = nullptr;       // our note on the port for later copies (LeavePortNote)
   OVERLAPPED readOv{};
   OVERLAPPED writeOv{};
   uint8_t readByte = 0;
@@ -94,8 +153,8 @@ struct SerialDevice::Os {
       if (writePending) GetOverlappedResult(port, &writeOv, &n, TRUE);
       CloseHandle(port);
     }
-    for (HANDLE event : {wake, readDone, writeDone, drainDone}) {
-      if (event != nullptr) CloseHandle(event);
+    for (HANDLE handle : {wake, readDone, writeDone, drainDone, note}) {
+      if (handle != nullptr) CloseHandle(handle);
     }
   }
 
@@ -167,7 +226,8 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   if (const int code = os::WidePath(path, wide); code != 0) throw ECommException(code);
   os->port = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
-  if (os->port == INVALID_HANDLE_VALUE) ThrowLastError();
+  if (os->port == INVALID_HANDLE_VALUE) ThrowRefused(path);
+  os->note = LeavePortNote(path);
 
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
