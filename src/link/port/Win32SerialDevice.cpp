@@ -51,8 +51,8 @@ HANDLE LeavePortNote(const std::string& path) {
   std::string name(program, length);
   name.erase(0, name.find_last_of("\\/") + 1);  // npos + 1 == 0: no folder part
   const std::string text = std::to_string(GetCurrentProcessId()) + " " + name;
-  HANDLE note = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                   kPortNoteSize, PortNoteName(path).c_str());
+  HANDLE note = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kPortNoteSize,
+                                   PortNoteName(path).c_str());
   if (note == nullptr) return nullptr;
   if (void* view = MapViewOfFile(note, FILE_MAP_WRITE, 0, 0, kPortNoteSize)) {
     std::memcpy(view, text.data(), std::min<size_t>(text.size(), kPortNoteSize - 1));
