@@ -63,6 +63,7 @@ std::string InstanceLock::DefaultPath(const std::string& tmpRoot) {
 }
 
 std::string InstanceLock::PathForConfig(const std::string& iniPath, const std::string& tmpRoot) {
+  if (iniPath.empty()) return DefaultPath(tmpRoot);
   return LockIn(LockFolder(tmpRoot), std::string(kLockName) + " " + ConfigKey(iniPath));
 }
 

@@ -13,10 +13,14 @@
 //                                 on Windows the name of the named mutex, "Quorvane Mutex"
 //   InstanceLock::PathForConfig(ini)
 //                                 the lock of the INI named on the command line (`ini`: its
-//                                 full path), in the same folder: "Quorvane Mutex <key>.lock",
-//                                 on Windows the mutex "Quorvane Mutex <key>", where <key> is
-//                                 ConfigKey() of the path (on Windows of the path in lower
-//                                 case, as Windows names files without regard to case)
+//                                 full path, as NamedConfigPath() gives it), in the same
+//                                 folder: "Quorvane Mutex <key>.lock", on Windows the mutex
+//                                 "Quorvane Mutex <key>", where <key> is ConfigKey() of the path
+//                                 (on Windows of the path in lower case, as Windows names files
+//                                 without regard to case); for an empty `ini` (the usual INI,
+//                                 which NamedConfigPath() answers with ""), DefaultPath(). The
+//                                 desktop program and the service both take this one, so that
+//                                 they meet on every INI, the usual one included
 //   InstanceLock(path, role)      tries to take the lock at once, never waits; the holder
 //                                 leaves its line (InstanceHolder: role and process id) in the
 //                                 lock file, on Windows in the named mapping "<mutex> Holder"

@@ -62,8 +62,8 @@ std::optional<InstanceHolder> ReadLine(const std::string& mutexName) {
 // The mutex is named, not a file: no temporary folder is involved.
 std::string InstanceLock::DefaultPath(const std::string& /*tmpRoot*/) { return kMutexName; }
 
-std::string InstanceLock::PathForConfig(const std::string& iniPath,
-                                        const std::string& /*tmpRoot*/) {
+std::string InstanceLock::PathForConfig(const std::string& iniPath, const std::string& tmpRoot) {
+  if (iniPath.empty()) return DefaultPath(tmpRoot);
   return std::string(kMutexName) + " " + ConfigKey(LowerCase(iniPath));
 }
 

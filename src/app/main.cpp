@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
       options.configPath.empty()
           ? std::string()
           : NamedConfigPath(options.configPath, ExecutablePath(), SystemConfigEnvironment());
-  const std::string lockPath = configPath.empty() ? app::InstanceLock::DefaultPath()
-                                                  : app::InstanceLock::PathForConfig(configPath);
+  const std::string lockPath = app::InstanceLock::PathForConfig(configPath);
   if (options.quit) {
     const QCoreApplication caller(argc, argv);  // the local socket's event machinery
     const app::QuitOutcome outcome =

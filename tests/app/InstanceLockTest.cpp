@@ -132,6 +132,7 @@ TEST_F(RuntimeDir, EachNamedIniHasALockOfItsOwn) {
   EXPECT_EQ(a, InstanceLock::PathForConfig("/srv/q/lettore.INI"));
   EXPECT_NE(a, b) << "Linux names files with their letter case";
   EXPECT_NE(a, InstanceLock::DefaultPath());
+  EXPECT_EQ(InstanceLock::PathForConfig(""), InstanceLock::DefaultPath());
   const InstanceLock usual(InstanceLock::DefaultPath());
   const InstanceLock first(a);
   EXPECT_EQ(usual.State(), InstanceState::kFirst);
