@@ -1,6 +1,7 @@
 // Two ports of ours on one device, as two copies of the program for two INIs would open it:
-// Windows refuses the second ("File access denied"), and the refusal names the first, so the
-// status line says who has the device.
+// the second is refused ("File access denied") and the refusal names the first, so the status
+// line says who has the device. Windows refuses the second open itself; Wine lets it through,
+// and there the first one's claim on the port is what refuses it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
