@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   }
   const app::StartOptions options = app::ParseStartOptions(args);
   if (options.service) {
-    std::cerr << "quorvane: this build has no service mode\n";
+    app::PrintAnswer({"quorvane: this build has no service mode\n", 2, true});
     return 2;
   }
   app::HoldStopSignals();
