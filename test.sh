@@ -9,9 +9,9 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 qv_install_packages "${QV_BUILD_PACKAGES[@]}" "${QV_TEST_PACKAGES[@]}"
 
-# The keystroke and GUI tests need an X server of their own.
+# The keystroke and GUI tests need an X server of their own: the run goes on under xvfb-run.
 source scripts/xvfb.sh
-qv_start_xvfb
+qv_rerun_in_xvfb "$PWD/test.sh" "$@"
 
 failed_stages=()
 release_summary="no release summary"
@@ -60,10 +60,8 @@ release() {
 }
 
 fuzz() {
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON \
-        -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
-        $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
-  cmake --build build-fuzz -j2 --target qv_fuzz
+  qv_configure fuzz
+  cmake --build --preset fuzz --target qv_fuzz
   fuzz/smoke.sh build-fuzz 10
 }
 

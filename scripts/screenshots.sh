@@ -15,6 +15,8 @@ build=${1:-build-app}
 out=$(mkdir -p "${2:-docs/screenshots}" && cd "${2:-docs/screenshots}" && pwd)
 source scripts/deps.sh
 qv_install_packages "${QV_BUILD_PACKAGES[@]}" "${QV_SCREENSHOT_PACKAGES[@]}"
+source scripts/xvfb.sh
+qv_rerun_in_xvfb "$root/scripts/screenshots.sh" "$@"
 if [ "$build" = build-app ]; then qv_configure app; fi
 cmake --build "$build" -j2 --target quorvane qv-termsim qv-linesim >/dev/null
 app="$root/$build/src/app/quorvane"
@@ -23,11 +25,8 @@ linesim="$root/$build/tools/linesim/qv-linesim"
 
 work=$(mktemp -d /tmp/qv.XXXX)
 pids=()
-source scripts/xvfb.sh
-qv_start_xvfb
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  kill "$QV_XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }

@@ -28,10 +28,7 @@ qv_install_packages "${QV_BUILD_PACKAGES[@]}" "${QV_WINDOWS_PACKAGES[@]}"
 
 build=${1:-build-windows}
 echo "== windows: build"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" "${launcher[@]}" >/dev/null
+qv_configure windows-core -B "$build"
 cmake --build "$build" -j2
 
 # The program: the same sources with Qt's Windows kit (its DLLs, so no -static runtime), built
@@ -44,10 +41,8 @@ fi
 program_build="$build/program"
 echo "== windows: the program, with the Qt kit in $qt_mingw"
 program_build_start=$SECONDS
-cmake -S . -B "$program_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_CORE_ONLY=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" \
-      -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-      "${launcher[@]}" >/dev/null
+qv_configure windows-app -B "$program_build" \
+  -DCMAKE_TOOLCHAIN_FILE="$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake"
 cmake --build "$program_build" -j2 --target qv_windows_setup qv-typing-sink qv-window-shot
 echo "program build: $((SECONDS - program_build_start)) s"
 # The terminal's side runs natively: the simulator of the Linux build when there is one (test.sh
@@ -56,8 +51,7 @@ if [ -f build/CMakeCache.txt ]; then
   termsim_build=build
 else
   termsim_build="$build/native"
-  cmake -S . -B "$termsim_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF \
-        "${launcher[@]}" >/dev/null
+  qv_configure app -B "$termsim_build"
 fi
 cmake --build "$termsim_build" -j2 --target qv-termsim
 termsim="$root/$termsim_build/tools/termsim/qv-termsim"
@@ -75,6 +69,7 @@ fi
 
 # The keystroke test types into a window of its own: Wine needs an X server for that.
 source scripts/xvfb.sh
+source tests/windows/wait.sh
 qv_start_xvfb
 
 run=$(mktemp -d)
@@ -182,7 +177,7 @@ core_suites_and_upload() {
   : >"$out/empty.dat"
   (cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
   gkermit_pid=$!
-  sleep 0.2
+  qv_wait_reading "$gkermit_pid" 10 || echo "upload: gkermit does not read its line yet" >&2
   if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
           --folder "$(winepath -w "$out")"; then
     wait "$gkermit_pid" || true

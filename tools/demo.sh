@@ -121,8 +121,13 @@ echo "Data file $demo/dati.txt now holds:"
 cat -v "$demo/dati.txt" 2>/dev/null || echo "(nothing)"
 echo
 echo "Files the terminal received: $(ls "$demo/download" 2>/dev/null | tr '\n' ' ')"
+# The cable answers SIGUSR1 with its two count lines.
+reported=$(wc -l <"$demo/cable.log")
 kill -USR1 "${pids[0]}" 2>/dev/null || true
-sleep 0.2
+deadline=$((SECONDS + 5))
+while [ "$(wc -l <"$demo/cable.log")" -lt $((reported + 2)) ] && [ "$SECONDS" -lt "$deadline" ]; do
+  sleep 0.05
+done
 echo "Cable: $(tail -n 2 "$demo/cable.log" | tr '\n' ' ')"
 if [ "$status" -eq 0 ]; then echo "Demo finished: everything as expected."; else echo "Demo finished with mismatches (status $status)."; fi
 echo "Press Enter to close Quorvane and end the demo."

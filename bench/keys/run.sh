@@ -11,7 +11,7 @@ bench="$build/bench/keys/keys_typing_bench"
 
 # Our own server: the benchmark switches layouts and holds the keyboard.
 source "$root/scripts/xvfb.sh"
-qv_start_xvfb
+qv_rerun_in_xvfb "$root/bench/keys/run.sh" "$@"
 
 status=0
 for layout in us de; do

@@ -3,9 +3,9 @@
 // transfer component) and once by C-Kermit as the sender with the same parameters. Runs
 // alternate; each figure is the median of five. Prints wall and CPU seconds and the ratio.
 //   usage: transfer_kermit_vs_ckermit [runs]
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
@@ -80,7 +80,7 @@ std::vector<std::string> Receiver(const Config& c) {
 Sample Ours(const Config& c, const fs::path& src, const fs::path& rx) {
   qv::test::PtyLink link;
   qv::test::PeerProcess peer(Receiver(c), link.FarFd(), rx.string());
-  std::this_thread::sleep_for(50ms);
+  if (!peer.AwaitReadingLine(10000)) return {};
   qv::StdUiLoop ui;
   ui.BindToCurrentThread();
   qv::TComPort port(ui, qv::SteadyClock::Instance());
@@ -116,10 +116,11 @@ Sample Ours(const Config& c, const fs::path& src, const fs::path& rx) {
 Sample CKermit(const Config& c, const fs::path& src, const fs::path& rx) {
   qv::test::PtyLink link;
   qv::test::PeerProcess peer(Receiver(c), link.FarFd(), rx.string());
-  std::this_thread::sleep_for(50ms);
+  if (!peer.AwaitReadingLine(10000)) return {};
   const std::string commands =
       "set line " + link.NearPath() +
-      ", set carrier-watch off, set flow none, set file type binary, set transfer mode manual, set file patterns off, set streaming off"
+      ", set carrier-watch off, set flow none, set file type binary, set transfer mode manual, set "
+      "file patterns off, set streaming off"
       ", set attributes off, set window 1, set block-check 1, set send packet-length " +
       std::to_string(c.maxLen) + ", cd " + src.string() + ", send *, exit";
   rusage before{}, after{};
@@ -162,8 +163,8 @@ int main(int argc, char** argv) {
 
   std::printf("%-28s %10s %10s %10s %10s %8s %8s\n", "config (8 MB per run)", "ours wall",
               "ours cpu", "ck wall", "ck cpu", "wall x", "cpu x");
-  for (const Config& c : {Config{"(a) 80-char, 1 slot, chk 1", 80},
-                          Config{"(b) 1024-char long packets", 1024}}) {
+  for (const Config& c :
+       {Config{"(a) 80-char, 1 slot, chk 1", 80}, Config{"(b) 1024-char long packets", 1024}}) {
     std::vector<double> ow, oc, cw, cc;
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
@@ -182,9 +183,9 @@ int main(int argc, char** argv) {
         fs::remove_all(rx);
       }
     }
-    std::printf("%-28s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f%s\n", c.name, Median(ow),
-                Median(oc), Median(cw), Median(cc), Median(ow) / Median(cw),
-                Median(oc) / Median(cc), ok ? "" : "  (a run failed or differed)");
+    std::printf("%-28s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f%s\n", c.name, Median(ow), Median(oc),
+                Median(cw), Median(cc), Median(ow) / Median(cw), Median(oc) / Median(cc),
+                ok ? "" : "  (a run failed or differed)");
   }
   fs::remove_all(root);
   return 0;

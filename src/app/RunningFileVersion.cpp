@@ -1,6 +1,6 @@
 #include "app/RunningFileVersion.h"
 
-#include "keys/FileVersion.h"
+#include "app/FileVersion.h"
 
 namespace qv::app {
 

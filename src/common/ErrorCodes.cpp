@@ -45,6 +45,7 @@ constexpr std::array kTable{
     CodeText{err::kCarrierLost, "Aborting due to carrier loss"},
     CodeText{err::kNotSupported, "Function not supported by protocol"},
     CodeText{err::kProtocolAborted, "Protocol aborted"},
+    CodeText{err::kTransferInternal, "Errore interno del trasferimento"},
     CodeText{err::kKeyboardNoDisplay,
              "Tastiera non disponibile: nessun display X11 (DISPLAY non impostato)"},
     CodeText{err::kKeyboardDisplayUnavailable,

@@ -47,6 +47,9 @@ inline constexpr int kWindowTableFull = -6013;
 inline constexpr int kCarrierLost = -6014;
 inline constexpr int kNotSupported = -6015;
 inline constexpr int kProtocolAborted = -6016;
+// A fault of the sender itself (an exception that is no port failure): reported with its own
+// text, so that it is never mistaken for a line fault.
+inline constexpr int kTransferInternal = -6099;
 // No keyboard to type into: the desktop has no X display, or one without the extensions.
 inline constexpr int kKeyboardNoDisplay = -7001;
 inline constexpr int kKeyboardDisplayUnavailable = -7002;

@@ -50,9 +50,8 @@ std::string_view ParityWord(uint16_t code) {
   return code < kParities.size() ? kParities[code].word : std::string_view();
 }
 
-void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
-                    const std::filesystem::path& devRoot, const std::filesystem::path& sysRoot,
-                    OpenRequest request) {
+void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui, OpenRequest request,
+                    const SerialDeviceList& list) {
   if (port.Open()) port.SetOpen(false);
   port.SetComNumber(s.Porta);
   port.SetBaud(s.BaudRate);
@@ -72,10 +71,10 @@ void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui,
                   e.what());
     // The box has no room for the device; the status line names it, and keeps the error
     // once a later box has replaced this one.
-    ui.LogStatus(" Errore Apertura Seriale " + LineText(port, s) + " (" + port.DevicePath() +
-                 ": " + e.what() + ")");
+    ui.LogStatus(" Errore Apertura Seriale " + LineText(port, s) + " (" + port.DevicePath() + ": " +
+                 e.what() + ")");
     if (!e.Detail().empty()) ui.LogStatus(" " + e.Detail());
-    if (const auto hint = OpenFailureHint(e.ErrorCode(), port.DevicePath(), devRoot, sysRoot)) {
+    if (const auto hint = OpenFailureHint(e.ErrorCode(), port.DevicePath(), list)) {
       ui.LogStatus(*hint);
     }
     return;

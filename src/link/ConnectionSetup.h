@@ -2,7 +2,7 @@
 // Opening and closing the port to the terminal with the settings' line parameters, reported in
 // the status log (and, on failure, in a message box).
 //
-//   OpenConnection(port, settings, ui, devRoot, sysRoot)
+//   OpenConnection(port, settings, ui[, request, list])
 //                                                 closes an open port, sets the line, empties
 //                                                 both logs, waits 1000 ms, opens, logs the
 //                                                 outcome (a failure with the device and the
@@ -18,11 +18,12 @@
 // Callers that need the outcome look at port.Open() afterwards. A refused open (ECommException)
 // is reported here; any other failure propagates to the event's error box. On a missing device,
 // a refused one or one that is no serial port, one more status line says what to look at
-// (SerialDeviceHints.h; `devRoot` and `sysRoot` are /dev and /sys but in tests).
+// (SerialDeviceHints.h; `list` finds the devices present, the system's but in tests).
 // Thread: UI thread (the 1000 ms wait blocks it).
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
+
+#include "link/SerialDeviceHints.h"
 
 namespace qv {
 
@@ -34,9 +35,8 @@ enum class OpenRequest { kUser, kReconnect };
 
 std::string_view ParityWord(uint16_t code);
 void OpenConnection(TComPort& port, const AppSettings& settings, UiServices& ui,
-                    const std::filesystem::path& devRoot = "/dev",
-                    const std::filesystem::path& sysRoot = "/sys",
-                    OpenRequest request = OpenRequest::kUser);
+                    OpenRequest request = OpenRequest::kUser,
+                    const SerialDeviceList& list = ListSerialDevices);
 void CloseConnection(TComPort& port, const AppSettings& settings, UiServices& ui);
 void ReportPortLost(const AppSettings& settings, UiServices& ui, int code);
 

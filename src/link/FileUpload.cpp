@@ -124,10 +124,12 @@ void FileUpload::MyProtocolProtocolFinish(int errorCode) {
   } ended{started_};
   ui_.ShowTransferStatus(false);
   if (errorCode != 0) {
-    // The code with its text, and the last file the transfer took up, when it took one up.
+    // The code with its text (and an internal fault's own words), and the last file the
+    // transfer took up, when it took one up.
     const std::string file = protocol_.FileName();
+    const std::string detail = protocol_.ErrorDetail();
     ui_.LogStatus(" Errore Trasferimento file (" + std::to_string(errorCode) + " " +
-                  ErrorMessage(errorCode) + ")" +
+                  ErrorMessage(errorCode) + (detail.empty() ? "" : ": " + detail) + ")" +
                   (file.empty() ? "" : ", ultimo file " + Utf8ToCp1252(file)));
   } else {
     ui_.LogStatus(" Fine Trasferimento file al Terminale");

@@ -1,73 +1,24 @@
 #include "link/SerialDeviceHints.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
-
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 
 namespace qv {
-namespace {
-
-// Entries of `folder` whose names start with `prefix`, as full paths.
-void AddMatching(const std::filesystem::path& folder, std::string_view prefix,
-                 std::vector<std::string>& out) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (it->path().filename().string().starts_with(prefix)) out.push_back(it->path().string());
-  }
-}
-
-// The ttyS<n> nodes under devRoot behind which the kernel found a UART: its sysfs "type" is the
-// UART model, 0 when there is none.
-void AddFixedUarts(const std::filesystem::path& devRoot, const std::filesystem::path& sysRoot,
-                   std::vector<std::string>& out) {
-  std::vector<std::string> nodes;
-  AddMatching(devRoot, "ttyS", nodes);
-  for (const std::string& node : nodes) {
-    std::ifstream type(sysRoot / "class" / "tty" / std::filesystem::path(node).filename() / "type");
-    int model = 0;
-    if (type >> model && model != 0) out.push_back(node);
-  }
-}
-
-}  // namespace
-
-std::vector<std::string> ListSerialDevices(const std::filesystem::path& devRoot,
-                                           const std::filesystem::path& sysRoot) {
-  std::vector<std::string> found;
-  AddMatching(devRoot / "serial" / "by-id", "", found);
-  AddMatching(devRoot, "ttyUSB", found);
-  AddMatching(devRoot, "ttyACM", found);
-  AddFixedUarts(devRoot, sysRoot, found);
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 std::optional<std::string> OpenFailureHint(int code, std::string_view device,
-                                           const std::filesystem::path& devRoot,
-                                           const std::filesystem::path& sysRoot) {
-  const std::string name = Utf8ToCp1252(device);
+                                           const SerialDeviceList& list) {
+  const SerialDeviceWords words = PlatformSerialDeviceWords();
+  const std::string name = " " + Utf8ToCp1252(device);
   if (code == err::kFileNotFound) {
-    const auto devices = ListSerialDevices(devRoot, sysRoot);
-    if (devices.empty()) return " " + name + " non esiste e non c'\xE8 nessun dispositivo seriale";
+    const auto devices = list();
+    if (devices.empty()) return name + std::string(words.noneFound);
     std::string list;
     for (const auto& d : devices) list += (list.empty() ? "" : ", ") + d;
-    return " " + name + " non esiste; dispositivi seriali presenti: " + list;
+    return name + std::string(words.present) + list;
   }
-  if (code == err::kFileAccessDenied) {
-    return " " + name +
-           " \xE8 in uso da un altro programma oppure non accessibile all'utente: aggiungere "
-           "l'utente al gruppo dialout (vale dal prossimo accesso) o installare la regola udev "
-           "fornita con il programma";
-  }
-  if (code == OsErrorCode(ENOTTY)) {
-    return " " + name +
-           " non \xE8 una porta seriale: correggere la porta o la sua voce in [Device Map] "
-           "nel file di configurazione";
+  if (code == err::kFileAccessDenied) return name + std::string(words.refused);
+  if (words.notSerialCode != 0 && code == words.notSerialCode) {
+    return name + std::string(words.notSerial);
   }
   return std::nullopt;
 }

@@ -10,8 +10,8 @@
 
 namespace qv {
 
-TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
-                           const Clock& clock, KeyboardApi* keyboard, std::string keyboardError)
+TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop, const Clock& clock,
+                           KeyboardApi* keyboard, std::string keyboardError)
     : settings_(settings),
       ui_(ui),
       port_(loop, clock),
@@ -19,9 +19,8 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
       receiver_(*this, ui),
       delivery_(settings, ui, keyboard, std::move(keyboardError)),
       upload_(settings, ui, port_, myProtocol_, [this] { OpenConnection(); }),
-      reconnect_(port_, settings, ui, loop, clock, [this] {
-        qv::OpenConnection(port_, settings_, ui_, devRoot_, "/sys", OpenRequest::kReconnect);
-      }) {
+      reconnect_(port_, settings, ui, loop, clock,
+                 [this] { qv::OpenConnection(port_, settings_, ui_, OpenRequest::kReconnect); }) {
   ConfigureMyProtocol(myProtocol_, port_);
   myProtocol_.OnProtocolFinish = [this](TTransferProtocol&, int errorCode) {
     ShowFailures([&] { MyProtocolProtocolFinish(errorCode); });
@@ -46,7 +45,7 @@ TerminalLink::~TerminalLink() {
 
 void TerminalLink::OpenConnection() {
   reconnect_.Stop();
-  qv::OpenConnection(port_, settings_, ui_, devRoot_);
+  qv::OpenConnection(port_, settings_, ui_);
   if (!port_.Open()) reconnect_.WatchIfMissing();
 }
 

@@ -13,7 +13,6 @@
 //   MyProtocol()               the transfer component (the app gives it its status display)
 //   SendFilesToTerminal()      the upload (the receiver calls it on an end of transmission)
 //   MyProtocolProtocolFinish(code)   the transfer's end: outcome logged, resume command sent
-//   SetDeviceRoot(path)        where serial devices are listed for the open-failure hint
 //
 // Each open of the port starts the receiver afresh (LineProtocol::Reset), as the port itself
 // starts with nothing waiting: nothing the terminal sent before an open is answered after it.
@@ -29,7 +28,6 @@
 //
 // Thread: UI thread only; the port's events arrive on it through the UiLoop.
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,8 +64,6 @@ class TerminalLink final : private LineHooks {
   void SendFilesToTerminal() override;
   void MyProtocolProtocolFinish(int errorCode);
 
-  void SetDeviceRoot(std::filesystem::path root) { devRoot_ = std::move(root); }
-
  private:
   void OnTriggerAvail(uint16_t count);
   void HandleEvent(size_t count);
@@ -91,10 +87,9 @@ class TerminalLink final : private LineHooks {
   RecordDelivery delivery_;
   FileUpload upload_;
   AutoReconnect reconnect_;  // after port_: it reopens it
-  std::filesystem::path devRoot_ = "/dev";
-  int receiverReset_ = 0;  // the port callback that resets the receiver at each open
-  bool handling_ = false;  // a port event is being handled
-  bool deferred_ = false;  // another one arrived meanwhile
+  int receiverReset_ = 0;    // the port callback that resets the receiver at each open
+  bool handling_ = false;    // a port event is being handled
+  bool deferred_ = false;    // another one arrived meanwhile
 };
 
 }  // namespace qv

@@ -48,7 +48,7 @@ MaskParts SplitMask(std::string_view mask) {
 
 bool MaskMatches(std::string_view pattern, std::string_view name) {
   if (os::WildcardMatch(pattern, name)) return true;
-  // As on the product's home platform, "x.*" also takes names without any extension.
+  // As Windows matches them, "x.*" also takes names without any extension.
   if (pattern.ends_with(".*")) {
     return os::WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
   }

@@ -40,13 +40,13 @@ Event Classify(const TransferRecord& r, uint32_t message, uint32_t param) {
 }
 
 bool IsHeaderState(S s) {
-  return s == S::tkInitReply || s == S::tkFileReply || s == S::tkBlockReply ||
-         s == S::tkEofReply || s == S::tkBreakReply;
+  return s == S::tkInitReply || s == S::tkFileReply || s == S::tkBlockReply || s == S::tkEofReply ||
+         s == S::tkBreakReply;
 }
 
 bool IsDataState(S s) {
-  return s == S::tkCollInit || s == S::tkCollFile || s == S::tkCollBlock ||
-         s == S::tkCollectEof || s == S::tkCollBreak;
+  return s == S::tkCollInit || s == S::tkCollFile || s == S::tkCollBlock || s == S::tkCollectEof ||
+         s == S::tkCollBreak;
 }
 
 void ArmReply(TransferRecord& r, uint32_t ticks) {
@@ -150,7 +150,7 @@ void SendFileHeader(TransferRecord& r) {
 
 void Transition(TransferRecord& r, S next) { r.Kermit.State = next; }
 
-// Steps 8 and 9 of a pass: what the collectors make of the event in a receiving state.
+// The collectors of a pass: what they make of the event in a state that waits for a reply.
 void Collect(TransferRecord& r, Event event) {
   const S state = r.Kermit.State;
   const bool header = IsHeaderState(state);
@@ -228,35 +228,39 @@ void HandleDataNak(TransferRecord& r) {
   }
 }
 
-// Step 10: the action of the current state, on ProtocolStatus as steps 5 to 9 left it.
+// The action of the current state, on ProtocolStatus as the pass's checks and collectors left it.
 //
 //  state         | 4725 header pending | 4726 header ready | 4727 packet ready         | otherwise
 //  --------------+---------------------+-------------------+---------------------------+-----------
 //  tkInit        | SendInit, arm HandshakeWait -> tkInitReply
-//  tkInitReply   | wait                | -> tkCollInit     |                           | count; FlushInput -> tkInit
-//  tkCollInit    |                     |                   | E: error  Y: apply params  | -> tkInit
+//  tkInitReply   | wait                | -> tkCollInit     |                           | count;
+//  FlushInput -> tkInit tkCollInit    |                     |                   | E: error  Y:
+//  apply params  | -> tkInit
 //                |                     |                   |   -> tkOpenFile; else count|
 //  tkOpenFile    | NextFile: none -> tkError; a name -> open it -> tkSendFile
 //  tkSendFile    | send "F", arm HandshakeWait -> tkFileReply
-//  tkFileReply   | wait                | -> tkCollFile     |                           | count -> tkSendFile
-//  tkCollFile    |                     |                   | E/Z: error; Y(LastTxSeq)  | -> tkSendFile
+//  tkFileReply   | wait                | -> tkCollFile     |                           | count ->
+//  tkSendFile tkCollFile    |                     |                   | E/Z: error; Y(LastTxSeq)  |
+//  -> tkSendFile
 //                |                     |                   |   -> tkCheckTable; else count
 //  tkCheckTable  | window full: arm TimeoutSecs -> tkBlockReply; else fill: EOF -> tkBlockReply
 //                | (slots busy) or tkSendEof; read failed -> tkError; else queue -> tkSendData
 //  tkSendData    | output drained: send slot, arm HandshakeWait -> tkBlockReply;
 //                | reply timer: -6006 -> tkError
-//  tkBlockReply  | -> tkCheckTable     | -> tkCollBlock    |                           | resend oldest -> tkSendData
-//  tkCollBlock   |                     |                   | E: error; Y: D/X/Z cancel, | -> tkSendData
+//  tkBlockReply  | -> tkCheckTable     | -> tkCollBlock    |                           | resend
+//  oldest -> tkSendData tkCollBlock   |                     |                   | E: error; Y:
+//  D/X/Z cancel, | -> tkSendData
 //                |                     |                   |   else release -> table; NAK
 //  tkSendEof     | close file, send "Z", arm HandshakeWait -> tkEofReply
-//  tkEofReply    | wait                | -> tkCollectEof   |                           | -> tkSendEof
-//  tkCollectEof  |                     |                   | E: error; Y: next file or  | -> tkSendEof
+//  tkEofReply    | wait                | -> tkCollectEof   |                           | ->
+//  tkSendEof tkCollectEof  |                     |                   | E: error; Y: next file or  |
+//  -> tkSendEof
 //                |                     |                   |   -> tkSendBreak; else count
 //  tkSendBreak   | send "B", arm HandshakeWait -> tkBreakReply
-//  tkBreakReply  | wait                | -> tkCollBreak    |                           | -> tkSendBreak
-//  tkCollBreak   |                     |                   | Y: -> tkComplete; else err | -> tkSendBreak
-//  tkComplete    | ShowLastStatus -> tkDone, FinishProtocol
-//  tkError       | close file, log 6 -> tkComplete
+//  tkBreakReply  | wait                | -> tkCollBreak    |                           | ->
+//  tkSendBreak tkCollBreak   |                     |                   | Y: -> tkComplete; else err
+//  | -> tkSendBreak tkComplete    | ShowLastStatus -> tkDone, FinishProtocol tkError       | close
+//  file, log 6 -> tkComplete
 // In the collecting states 4728 (data pending) waits.
 void StateAction(TransferRecord& r, Event event) {
   KermitPart& k = r.Kermit;
@@ -522,7 +526,8 @@ void StateAction(TransferRecord& r, Event event) {
   }
 }
 
-// Step 12: whether the same call makes another pass.
+// Whether the same call makes another pass: a state that waits for a reply goes on only while
+// unread input is waiting; sending data and the end return to the caller; the others go on.
 bool GoOn(TransferRecord& r) {
   const KermitPart& k = r.Kermit;
   switch (k.State) {
@@ -539,7 +544,8 @@ bool GoOn(TransferRecord& r) {
   }
 }
 
-// One pass, steps 5 to 11. Returns false when the call ends inside the pass.
+// One pass: the event's checks (carrier, cancel, status tick), the collectors and the state's
+// action. Returns false when the call ends inside the pass.
 bool Pass(TransferRecord& r, Event event) {
   KermitPart& k = r.Kermit;
   if (k.State == S::tkDone) return false;
@@ -600,6 +606,7 @@ void KermitResetStatus(TransferRecord& r) {
     r.BlockNum = 0;
   }
   r.ErrorCode = 0;
+  r.ErrorDetail.clear();
   r.ProtocolStatus = status::kOk;
   r.FileSize = r.BytesTransferred = 0;
   r.ElapsedTicks = 0;
@@ -699,8 +706,9 @@ void KermitTransmitRecord(TransferRecord& r, uint32_t message, uint32_t param) {
     }
   } catch (const ECommException& e) {
     AbortOnFailure(r, e.ErrorCode());
-  } catch (const std::exception&) {
-    AbortOnFailure(r, err::kCarrierLost);
+  } catch (const std::exception& e) {
+    r.ErrorDetail = e.what();
+    AbortOnFailure(r, err::kTransferInternal);
   }
 }
 

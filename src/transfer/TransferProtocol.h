@@ -68,6 +68,8 @@ class TTransferProtocol final : private TransferNotifyTarget {
   std::string FileMask() const { return record_->FileMask; }
   void SetFileName(std::string_view name);
   std::string FileName() const { return record_->PathName; }
+  // What an internal fault of the last transfer said (its code is -6099); else empty.
+  std::string ErrorDetail() const { return record_->ErrorDetail; }
 
   void SetHandshakeRetry(uint32_t v) { record_->HandshakeRetry = v; }
   uint32_t HandshakeRetry() const { return record_->HandshakeRetry; }

@@ -74,7 +74,7 @@ using ReadBlockHook = bool (*)(TransferRecord&, uint8_t* block, int32_t& count);
 using FinishReadingHook = void (*)(TransferRecord&);
 
 // The open directory search of the file source: the matching names of the mask's folder,
-// listed once when the search starts (sorted, as the product's home platform lists them).
+// listed once when the search starts (sorted, so that every platform sends them in one order).
 struct DirectorySearch {
   std::vector<std::string> Names;
   size_t Next = 0;
@@ -103,6 +103,7 @@ struct TransferRecord {
   uint32_t FinishWait = 0;          // ticks; unused by the Kermit sender
   int32_t ProtocolStatus = 0;
   int32_t ErrorCode = 0;
+  std::string ErrorDetail;  // what an internal fault said (kTransferInternal); else empty
   int64_t FileSize = 0;
   int64_t FileDate = 0;  // seconds since the epoch
   uint32_t RunningCheck = 0;

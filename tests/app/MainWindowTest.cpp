@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 
 #include "QtApp.h"
@@ -71,16 +70,6 @@ class Pty {
   int master_ = -1, slave_ = -1;
   std::string path_;
 };
-
-// Runs the Qt event loop until `done` holds or a generous limit passes.
-bool PumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 10000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return done();
-}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -424,15 +413,19 @@ TEST_F(MainWindowTest, StatusWindowFollowsATransferAndItsCancelEndsIt) {
   TransferStatusWindow& status = Window().MyProtocolStatus().Window();
   EXPECT_TRUE(status.isVisible());
   EXPECT_EQ(status.windowTitle(), "Stato della Comunicazione");
-  ASSERT_TRUE(PumpUntil([&] { return status.Figure("Protocol:")->text() == "Kermit"; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return status.Figure("Protocol:")->text() == "Kermit"; }, 10000));
   EXPECT_EQ(status.Figure("Block check:")->text(), "Checksum");
   EXPECT_EQ(status.Progress()->value(), 0);
 
   status.findChild<QPushButton*>()->click();
   // The last status note hides the window; the finish note, posted after it, logs the end.
-  EXPECT_TRUE(PumpUntil([&] {
-    return Window().MemoStato()->toPlainText().contains(" Errore Trasferimento file (-6005 ");
-  })) << Window().MemoStato()->toPlainText().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Window().MemoStato()->toPlainText().contains(" Errore Trasferimento file (-6005 ");
+      },
+      10000))
+      << Window().MemoStato()->toPlainText().toStdString();
   EXPECT_FALSE(status.isVisible());
   EXPECT_TRUE(pty_.Drain().ends_with("\001$ GL:\r"));
   EXPECT_TRUE(dialogs_.failed.empty());

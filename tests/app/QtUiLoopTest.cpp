@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <atomic>
 #include <thread>
 
@@ -13,15 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the Qt event loop of this (UI) thread until `done` holds or a generous limit passes.
-bool PumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return done();
-}
+// How long the Qt event loop of this (UI) thread runs at most for what a test waits for.
+constexpr int kPumpLimitMs = 5000;
 
 class QtUiLoopTest : public ::testing::Test {
  protected:
@@ -35,7 +28,7 @@ TEST_F(QtUiLoopTest, SendOnTheUiThreadRunsInlineAndPostWaitsForTheLoop) {
   loop_.Post([&] { order += "posted "; });
   EXPECT_TRUE(loop_.Send([&] { order += "sent "; }, 0ms));
   EXPECT_EQ(order, "sent ");
-  EXPECT_TRUE(PumpUntil([&] { return order == "sent posted "; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order == "sent posted "; }, kPumpLimitMs));
   EXPECT_TRUE(loop_.IsUiThread());
 }
 
@@ -56,7 +49,7 @@ TEST_F(QtUiLoopTest, SendFromAnotherThreadRunsOnTheUiThreadAndWaitsForTheEnd) {
     EXPECT_EQ(onSendersStack, 42);
     answered = true;
   });
-  EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, kPumpLimitMs));
   sender.join();
   EXPECT_TRUE(sendResult);
   EXPECT_FALSE(senderIsUi);
@@ -72,7 +65,7 @@ TEST_F(QtUiLoopTest, ASendNotStartedInTimeIsDroppedForGood) {
   EXPECT_FALSE(sendResult);
   bool marker = false;
   loop_.Post([&] { marker = true; });
-  EXPECT_TRUE(PumpUntil([&] { return marker; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return marker; }, kPumpLimitMs));
   EXPECT_FALSE(ran);
 }
 
@@ -89,7 +82,7 @@ TEST_F(QtUiLoopTest, ASendStartedBeforeItsLimitIsWaitedFor) {
         300ms);
     answered = true;
   });
-  EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, kPumpLimitMs));
   sender.join();
   EXPECT_TRUE(started);
   EXPECT_TRUE(sendResult);
@@ -99,7 +92,7 @@ TEST_F(QtUiLoopTest, AThrowingTaskIsReportedAndTheLoopGoesOn) {
   bool after = false;
   loop_.Post([] { throw std::runtime_error("Unable to write to /x"); });
   loop_.Post([&] { after = true; });
-  EXPECT_TRUE(PumpUntil([&] { return after; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, kPumpLimitMs));
   EXPECT_TRUE(loop_.Send([] { throw std::runtime_error("inline"); }, 0ms));
   EXPECT_EQ(errors_, (std::vector<std::string>{"Unable to write to /x", "inline"}));
 }

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -26,12 +26,8 @@ TEST(WindowCall, TheSocketLivesBesideTheLock) {
 
 // Runs the UI loop until `calls` holds `count` requests or two seconds pass.
 bool WaitForCalls(const std::vector<WindowRequest>& calls, size_t count) {
-  QElapsedTimer timer;
-  timer.start();
-  while (calls.size() < count && timer.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return calls.size() == count;
+  // More calls than sent is a fault too, so the count must be exact once the wait ends.
+  return QTest::qWaitFor([&] { return calls.size() >= count; }, 2000) && calls.size() == count;
 }
 
 TEST(WindowCall, ASecondStartReachesTheRunningWindowEvenOverAStaleSocket) {

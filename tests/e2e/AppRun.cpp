@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The program's status line once its port is open and listening.
+const std::string kListening = " Attesa Dati Dalla Seriale";
+
 const char* const kCodeKeys[] = {"Preamble1",  "Preamble2",  "Preamble3",
                                  "Postamble1", "Postamble2", "Postamble3"};
 
@@ -72,7 +75,11 @@ AppRun::AppRun(const AppConfig& config)
   const fs::path runtime = config.runtimeDir.empty() ? dir_.Path() / "run" : config.runtimeDir;
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   app_ = std::make_unique<ToolProcess>(command_);
-  WaitUntilPortHeld();
+  // Said once the port is open and its input flushed: what the terminal sends from then on is
+  // read. Until then it would be flushed away by the program's open.
+  if (!app_->AwaitErrors(kListening, 20s)) {
+    throw std::runtime_error("quorvane did not open its port:\n" + app_->Errors());
+  }
 }
 
 AppRun::~AppRun() { Stop(); }
@@ -121,15 +128,10 @@ TerminalResult AppRun::Terminal(std::vector<std::string> args) {
   return {exit, terminal.Output(), terminal.Errors()};
 }
 
-std::string AppRun::DataFile(std::chrono::milliseconds settle) {
-  // The reply goes out before the record is written: wait until the file stops changing.
-  std::string last = ReadFileBytes(dir_.Path() / "data.txt");
-  for (;;) {
-    std::this_thread::sleep_for(settle);
-    std::string now = ReadFileBytes(dir_.Path() / "data.txt");
-    if (now == last) return now;
-    last = std::move(now);
-  }
+std::string AppRun::DataFile() const {
+  // The program writes and flushes a record before it answers "o": once the terminal has its
+  // answers, the file holds every record they promise.
+  return ReadFileBytes(dir_.Path() / "data.txt");
 }
 
 std::string AppRun::Stop() {

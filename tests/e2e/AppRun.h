@@ -5,10 +5,10 @@
 //   AppRun(config)            copies quorvane into a temp folder with quorvane.INI beside it,
 //                             starts qv-linesim (end A is the program's COM1, end B the
 //                             terminal's), starts the program offscreen with its own
-//                             XDG_RUNTIME_DIR, and waits until it holds the port
+//                             XDG_RUNTIME_DIR, and waits until it says its port is open
 //   Terminal(args)            runs qv-termsim on end B at the configured speed; returns it
 //                             finished (exit status, output, errors)
-//   DataFile()                the data file's bytes once they stop changing
+//   DataFile()                the data file's bytes: every record answered "o" is in them
 //   CableReport()             what qv-linesim carried, after Stop()
 //   Dir()                     the temp folder: bin/, data.txt, upload/, download/
 //   Unplug() / Replug()       end A's pty pair and link go away, as an unplugged adapter's
@@ -63,7 +63,7 @@ class AppRun {
   explicit AppRun(const AppConfig& config);
   ~AppRun();
   TerminalResult Terminal(std::vector<std::string> args);
-  std::string DataFile(std::chrono::milliseconds settle = std::chrono::milliseconds(300));
+  std::string DataFile() const;
   std::string Stop();  // ends the program and the cable; returns the cable's report
   void Unplug();
   void Replug();

@@ -67,7 +67,7 @@ TEST(ReconnectE2e, DeviceBackUnderTheSameNameIsReopenedAndTheNextRecordStored) {
   EXPECT_FALSE(Contains(log, "Connetti")) << log;
 }
 
-// A terminal that keeps sending, and sends a record again after a second without an answer,
+// A terminal that keeps sending, and sends a record again after 300 ms without an answer,
 // while its line is unplugged and plugged back twenty times. While the adapter is away and
 // settling, the terminal's copies pile up in the new device: none of them may be answered
 // once the program has reopened it, or every later answer would belong to the record before.
@@ -92,8 +92,16 @@ TEST(ReconnectE2e, ReplugsWhileTheTerminalSendsLoseNoRecordAndAnswerEachCopyForI
   const size_t stored = app.StatusCount(kStored);
   ASSERT_TRUE(app.AwaitStatus(kStored, stored + 2, 20s));
   terminal.Finish();
-
-  const std::string data = app.DataFile();
+  // A copy still on its way may be stored after the last answer. The line is read in order:
+  // once a last record sent after everything else is in the file, nothing more will follow.
+  const std::string last(RetryingTerminal::RecordLength(), 'Z');
+  terminal.SendOnce(last);
+  std::string data = app.DataFile();
+  for (size_t seen = app.StatusCount(kStored); !data.ends_with(last);) {
+    ASSERT_TRUE(app.AwaitStatus(kStored, ++seen, 10s)) << "the last record was not stored";
+    data = app.DataFile();
+  }
+  data.resize(data.size() - last.size());
   app.Stop();
   ASSERT_EQ(data.size() % RetryingTerminal::RecordLength(), 0u) << data;
   std::map<std::string, int> inFile;

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The terminal's patience for an answer before it sends the record again.
-constexpr auto kRetryAfter = 1s;
+constexpr auto kRetryAfter = 300ms;
 
 std::string Framed(const std::string& content) { return "\x02" + content + "\x03"; }
 
@@ -53,16 +53,20 @@ void RetryingTerminal::Run() {
 }
 
 void RetryingTerminal::Send(const std::string& record) {
+  ++sends_[record];
+  SendOnce(record);
+}
+
+void RetryingTerminal::SendOnce(const std::string& record) {
   unsigned sum = 0;
   for (unsigned char c : record) sum += c;
-  ++sends_[record];
   qvtools::WriteAll(fd_,
                     Framed("@1" + std::to_string(record.size())) +
                         Framed("@3" + std::to_string(sum)) + Framed("@2" + record),
                     qvtools::Deadline::In(5s));
 }
 
-// "o" within the second; "k" (refused) ends the wait at once, "?" does not answer a record.
+// "o" within the patience; "k" (refused) ends the wait at once, "?" does not answer a record.
 bool RetryingTerminal::AnsweredO() {
   const auto deadline = qvtools::Deadline::In(kRetryAfter);
   while (const auto reply = qvtools::ReadByte(fd_, deadline)) {

@@ -1,12 +1,13 @@
 #pragma once
 // The terminal of the replug run, played by the test on its end of the line: it sends numbered
 // records one after another (length, checksum and data messages, as the KR418 does) and sends
-// a record again when no "o" came within a second. An "o" is taken as the answer to the copy
+// a record again when no "o" came within 300 ms. An "o" is taken as the answer to the copy
 // last sent, whatever it really answered: the terminal cannot tell, which is why a reply the
 // program gives out of step costs a record.
 //
 //   RetryingTerminal(line)   opens the line and starts sending on a thread of its own
-//   Finish()                 stops after the record under way had its answer or its second
+//   Finish()                 stops after the record under way had its answer or its wait
+//   SendOnce(record)         after Finish: sends `record` once, tallied nowhere, answer unread
 //   Sends() / Answered()     after Finish: copies sent per record / records taken as stored
 //   RecordLength()           every record has this many characters
 //
@@ -30,6 +31,7 @@ class RetryingTerminal {
   RetryingTerminal& operator=(const RetryingTerminal&) = delete;
 
   void Finish();
+  void SendOnce(const std::string& record);
   const std::map<std::string, int>& Sends() const { return sends_; }
   const std::vector<std::string>& Answered() const { return answered_; }
 

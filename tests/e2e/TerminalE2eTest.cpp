@@ -19,7 +19,8 @@ std::vector<std::string> VariedRecords(size_t count) {
   for (size_t i = 0; i < count; ++i) {
     std::string r(rng() % 121, '\0');
     for (auto& c : r) {
-      do c = static_cast<char>(rng() & 0xFF); while (c == '\x02' || c == '\x03' || c == '\x1B' || c == '@');
+      do c = static_cast<char>(rng() & 0xFF);
+      while (c == '\x02' || c == '\x03' || c == '\x1B' || c == '@');
     }
     records.push_back(std::move(r));
   }
@@ -31,9 +32,12 @@ std::vector<std::string> VariedRecords(size_t count) {
 std::string Substituted(const std::string& record) {
   std::string out;
   for (const char c : record) {
-    if (c == ';') out += ',';
-    else if (c == ',') out += '.';
-    else if (c != '~') out += c;
+    if (c == ';')
+      out += ',';
+    else if (c == ',')
+      out += '.';
+    else if (c != '~')
+      out += c;
   }
   return out;
 }
@@ -41,7 +45,7 @@ std::string Substituted(const std::string& record) {
 TEST(TerminalE2e, ThousandRecordsStoredExactlyWithSubstitutionsAndBadOnesRefused) {
   AppConfig config;
   config.codes = {{"Character1", ';'}, {"Substitute1", ','}, {"Character2", '~'},
-                  {"Substitute2", -1}, {"Character3", ','}, {"Substitute3", '.'}};
+                  {"Substitute2", -1}, {"Character3", ','},  {"Substitute3", '.'}};
   AppRun app(config);
 
   const auto records = VariedRecords(1000);
@@ -56,9 +60,9 @@ TEST(TerminalE2e, ThousandRecordsStoredExactlyWithSubstitutionsAndBadOnesRefused
     const std::string name = "records" + std::to_string(chunk) + ".txt";
     qv::test::WriteFileBytes(app.Dir() / name, lines);
     // Rejected records between the chunks must leave no trace in the data file.
-    args.insert(args.end(), {"--records", (app.Dir() / name).string(), "--bad-length",
-                             "NOT STORED 1", "--bad-checksum", "NOT STORED 2", "--abandon",
-                             "NOT STORED 3", "--noise", "50"});
+    args.insert(args.end(),
+                {"--records", (app.Dir() / name).string(), "--bad-length", "NOT STORED 1",
+                 "--bad-checksum", "NOT STORED 2", "--abandon", "NOT STORED 3", "--noise", "50"});
   }
   const auto run = app.Terminal(args);
   EXPECT_EQ(run.exit, 0) << run.err << run.out;

@@ -35,7 +35,9 @@ TEST(UploadE2e, FolderArrivesByteIdenticalThenResume) {
   } cases[] = {
       {"115200 baud, text and binary",
        115200,
-       {{"articoli.txt", Text(300)}, {"image.bin", RandomBytes(20000, 1)}, {"empty.dat", ""},
+       {{"articoli.txt", Text(300)},
+        {"image.bin", RandomBytes(20000, 1)},
+        {"empty.dat", ""},
         {"ctrl.bin", std::string("\x01\x02\x03\x04\x1B\x7F\x80\xFF#&~", 12)}},
        {}},
       {"9600 baud, small files", 9600, {{"a.txt", Text(20)}, {"b.bin", RandomBytes(700, 2)}}, {}},
@@ -50,15 +52,16 @@ TEST(UploadE2e, FolderArrivesByteIdenticalThenResume) {
     config.uploadFiles = c.files;
     config.linesimArgs = c.noise;
     AppRun app(config);
-    const auto run = app.Terminal({"--record", "before the upload", "--eot", "--compare",
-                                   (app.Dir() / "upload").string(), "--transfer-timeout",
-                                   "180000"});
+    const auto run =
+        app.Terminal({"--record", "before the upload", "--eot", "--compare",
+                      (app.Dir() / "upload").string(), "--transfer-timeout", "180000"});
     const std::string cable = app.Stop();
     EXPECT_EQ(run.exit, 0) << c.name << "\n" << run.err << run.out << cable;
-    EXPECT_NE(run.out.find("files received " + std::to_string(c.files.size()) +
-                           ", resume commands 1"),
-              std::string::npos)
-        << c.name << "\n" << run.out;
+    EXPECT_NE(
+        run.out.find("files received " + std::to_string(c.files.size()) + ", resume commands 1"),
+        std::string::npos)
+        << c.name << "\n"
+        << run.out;
     std::cout << c.name << ": " << run.out << cable;
   }
 }

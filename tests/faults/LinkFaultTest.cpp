@@ -25,7 +25,7 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return out;
 }
 
-const std::map<std::string, std::string> kFiles = {{"articoli.bin", RandomBytes(30000, 7)},
+const std::map<std::string, std::string> kFiles = {{"articoli.bin", RandomBytes(12000, 7)},
                                                    {"note.txt", "seconda riga\r\n"}};
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -52,7 +52,8 @@ void ExpectRecovered(UploadRig& rig) {
   // checks it through qv-termsim's relay).
   rig.EndReceiver();
   for (const auto& [name, bytes] : kFiles) EXPECT_TRUE(rig.Received(name) == bytes) << name;
-  EXPECT_EQ(rig.SendRecord("dopo il guasto;1"), 'o') << Lines(rig.ui.status) << Lines(rig.ui.errors);
+  EXPECT_EQ(rig.SendRecord("dopo il guasto;1"), 'o')
+      << Lines(rig.ui.status) << Lines(rig.ui.errors);
   rig.loop.RunUntil([&] { return ReadFileBytes(rig.settings.NomeFile).size() > 0; }, 2s);
   EXPECT_TRUE(ReadFileBytes(rig.settings.NomeFile).ends_with("dopo il guasto;1"));
   EXPECT_TRUE(rig.ui.errors.empty()) << rig.ui.errors.front();
@@ -104,9 +105,8 @@ TEST(UploadFault, DeviceVanishesMidFileThenReconnects) {
   rig.StartReceiver();
   ASSERT_TRUE(rig.RunUntilSent(5000));
   rig.Unplug();
-  EXPECT_THAT(rig.FinishLine(),
-              ::testing::AnyOf(ErrorLine(rig, OsErrorCode(EIO)),
-                               ErrorLine(rig, err::kCancelRequested)));
+  EXPECT_THAT(rig.FinishLine(), ::testing::AnyOf(ErrorLine(rig, OsErrorCode(EIO)),
+                                                 ErrorLine(rig, err::kCancelRequested)));
   rig.EndReceiver();
   EXPECT_FALSE(rig.link->PortaSeriale().Open());
   EXPECT_EQ(rig.ui.statusWindow.back(), false);
@@ -115,7 +115,8 @@ TEST(UploadFault, DeviceVanishesMidFileThenReconnects) {
   rig.Replug();
   rig.ui = RecordingUi{};
   rig.link->OpenConnection();
-  ASSERT_TRUE(rig.link->PortaSeriale().Open()) << (rig.ui.messages.empty() ? "" : rig.ui.messages[0]);
+  ASSERT_TRUE(rig.link->PortaSeriale().Open())
+      << (rig.ui.messages.empty() ? "" : rig.ui.messages[0]);
   ExpectRecovered(rig);
 }
 
@@ -135,8 +136,8 @@ TEST(UploadFault, OddFilesInTheFolderAreSkippedOrSentAsBytes) {
   EXPECT_EQ(rig.Receiver().WaitFor(qvtools::Deadline::In(5s)), 0);
   rig.EndReceiver();
   for (const auto& [name, bytes] : files) EXPECT_TRUE(rig.Received(name) == bytes) << name;
-  const std::string skipped = " File non inviato: " + folder.string() +
-                              "/collegamento.txt (" + ErrorMessage(OsErrorCode(ENOENT)) + ")";
+  const std::string skipped = " File non inviato: " + folder.string() + "/collegamento.txt (" +
+                              ErrorMessage(OsErrorCode(ENOENT)) + ")";
   EXPECT_THAT(rig.ui.status, testing::Contains(skipped)) << Lines(rig.ui.status);
   setlocale(LC_ALL, "C");
 }

@@ -35,11 +35,14 @@ UploadRig::UploadRig(const std::map<std::string, std::string>& files)
   settings.NomeCartella = dir.File("out") + "/";
   link = std::make_unique<TerminalLink>(settings, ui, loop, SteadyClock::Instance(), &keyboard, "");
   link->PortaSeriale().SetDevicePathResolver([this](uint16_t) { return cable_.endA; });
-  // A silent receiver is noticed after half a second, and given up after four of them.
+  // A silent receiver is noticed after half a second, and given up after four of them. The
+  // Kermit time-out, which the sender waits with a full window and asks the receiver to keep,
+  // is one second.
   TTransferProtocol& p = link->MyProtocol();
   p.SetHandshakeWait(9);
   p.SetTransmitTimeout(9);
   p.SetHandshakeRetry(4);
+  p.SetKermitTimeoutSecs(1);
   link->OpenConnection();
   EXPECT_TRUE(link->PortaSeriale().Open());
   OpenTerminalEnd();
@@ -82,8 +85,8 @@ void UploadRig::StartReceiver() {
   const auto rx = dir.Path() / ("rx" + std::to_string(++rxCount_));
   std::filesystem::create_directory(rx);
   SetBlocking(true);
-  receiver_.emplace(qvtools::Child::Start({"gkermit", "-r", "-i", "-P", "-q"}, terminal_,
-                                          terminal_, rx.string()));
+  receiver_.emplace(qvtools::Child::Start({"gkermit", "-r", "-i", "-P", "-q"}, terminal_, terminal_,
+                                          rx.string()));
 }
 
 // A fresh open and line set-up after the receiver: it may leave its own line modes behind.

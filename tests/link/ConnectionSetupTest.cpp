@@ -39,10 +39,8 @@ struct OpenRow {
 TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
   constexpr HwFlowOptions kAllHw = hwfUseDTR | hwfUseRTS | hwfRequireDSR | hwfRequireCTS;
   const OpenRow rows[] = {
-      {"NESSUNO", 0, SwFlowOption::swfNone},
-      {"HARDWARE", kAllHw, SwFlowOption::swfNone},
-      {"SOFTWARE", 0, SwFlowOption::swfBoth},
-      {"hardware", 0, SwFlowOption::swfNone},
+      {"NESSUNO", 0, SwFlowOption::swfNone},  {"HARDWARE", kAllHw, SwFlowOption::swfNone},
+      {"SOFTWARE", 0, SwFlowOption::swfBoth}, {"hardware", 0, SwFlowOption::swfNone},
       {"", 0, SwFlowOption::swfNone},
   };
   for (const auto& row : rows) {
@@ -51,11 +49,11 @@ TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
     s.settings.ControlloFlusso = row.flow;
     OpenConnection(s.port, s.settings, s.ui);
     EXPECT_TRUE(s.port.Open()) << testing::PrintToString(s.ui.messages);
-    EXPECT_EQ(s.ui.status,
-              (std::vector<std::string>{
-                  std::string(" Seriale Aperta Com1, 9600, NONE, 8, 1, Controllo di flusso ") +
-                      row.flow,
-                  " Attesa Dati Dalla Seriale"}));
+    EXPECT_EQ(
+        s.ui.status,
+        (std::vector<std::string>{
+            std::string(" Seriale Aperta Com1, 9600, NONE, 8, 1, Controllo di flusso ") + row.flow,
+            " Attesa Dati Dalla Seriale"}));
     EXPECT_EQ(s.ui.sleeps, std::vector{1000ms});
     EXPECT_EQ(s.ui.clears, 1);
     EXPECT_EQ(s.port.HWFlowOptions(), row.hw);
@@ -68,18 +66,17 @@ TEST(ConnectionSetup, OpensLogsAndAppliesTheFlowControl) {
 TEST(ConnectionSetup, FailureLineNamesTheLineAndTheDevice) {
   if (kWindowsBuild) GTEST_SKIP() << "the Linux hints; the Windows ones have a test of their own";
   const std::pair<uint16_t, const char*> rows[] = {
-      {0, "Com9, 9600, NONE, 8, 1"}, {1, "Com9, 9600, EVEN, 8, 1"},
-      {2, "Com9, 9600, MARK, 8, 1"}, {3, "Com9, 9600, ODD, 8, 1"},
-      {4, "Com9, 9600, SPACE, 8, 1"}, {7, "Com9, 9600, , 8, 1"},
+      {0, "Com9, 9600, NONE, 8, 1"}, {1, "Com9, 9600, EVEN, 8, 1"},  {2, "Com9, 9600, MARK, 8, 1"},
+      {3, "Com9, 9600, ODD, 8, 1"},  {4, "Com9, 9600, SPACE, 8, 1"}, {7, "Com9, 9600, , 8, 1"},
   };
-  TempDir noDevices;
   for (const auto& [parity, line] : rows) {
     PortOnPty s;
     s.port.SetParity(Parity::pEven);
     s.port.SetDevicePathResolver([](uint16_t) { return std::string("/nonexistent/ttyS8"); });
     s.settings.Porta = 9;
     s.settings.Parity = parity;
-    OpenConnection(s.port, s.settings, s.ui, noDevices.Path(), noDevices.Path());
+    OpenConnection(s.port, s.settings, s.ui, OpenRequest::kUser,
+                   [] { return std::vector<std::string>{}; });
     EXPECT_FALSE(s.port.Open());
     EXPECT_EQ(s.ui.status,
               (std::vector<std::string>{
@@ -92,38 +89,27 @@ TEST(ConnectionSetup, FailureLineNamesTheLineAndTheDevice) {
   }
 }
 
-// Every ttyS node exists whether or not a UART is behind it: only those the kernel found
-// hardware for are worth naming.
+// The devices that do exist are named after the missing one (which ones the platform lists
+// has tests of its own).
 TEST(ConnectionSetup, MissingDeviceListsTheSerialDevicesThatExist) {
   if (kWindowsBuild) GTEST_SKIP() << "the Linux hints; the Windows ones have a test of their own";
-  TempDir dev;
-  TempDir sys;
-  dev.Write("ttyUSB0", "");
-  dev.Write("ttyS0", "");
-  dev.Write("ttyS1", "");
-  dev.Write("ttyS2", "");
-  std::filesystem::create_directories(sys.Path() / "class/tty/ttyS0");
-  std::filesystem::create_directories(sys.Path() / "class/tty/ttyS1");
-  sys.Write("class/tty/ttyS0/type", "4\n");  // a 16550A
-  sys.Write("class/tty/ttyS1/type", "0\n");  // no UART
-  std::filesystem::create_directories(dev.Path() / "serial/by-id");
-  dev.Write("serial/by-id/usb-KR418", "");
   PortOnPty s;
   s.settings.Porta = 9;
-  s.port.SetDevicePathResolver([&](uint16_t) { return dev.File("ttyUSB7"); });
+  s.port.SetDevicePathResolver([](uint16_t) { return std::string("/nonexistent/ttyUSB7"); });
   s.ui.status.emplace_back("from before");
-  OpenConnection(s.port, s.settings, s.ui, dev.Path(), sys.Path());
+  OpenConnection(s.port, s.settings, s.ui, OpenRequest::kUser, [] {
+    return std::vector<std::string>{"/dev/serial/by-id/usb-KR418", "/dev/ttyS0", "/dev/ttyUSB0"};
+  });
   EXPECT_FALSE(s.port.Open());
   EXPECT_EQ(s.ui.messages, std::vector<std::string>{
                                "Errore Apertura Porta Seriale, Controllare parametri. Errore = "
                                "File not found"});
   EXPECT_EQ(s.ui.status,
             (std::vector<std::string>{
-                " Errore Apertura Seriale Com9, 9600, NONE, 8, 1 (" + dev.File("ttyUSB7") +
-                    ": File not found)",
-                " " + dev.File("ttyUSB7") + " non esiste; dispositivi seriali presenti: " +
-                    dev.File("serial/by-id/usb-KR418") + ", " + dev.File("ttyS0") + ", " +
-                    dev.File("ttyUSB0")}));
+                " Errore Apertura Seriale Com9, 9600, NONE, 8, 1 (/nonexistent/ttyUSB7: File not "
+                "found)",
+                " /nonexistent/ttyUSB7 non esiste; dispositivi seriali presenti: "
+                "/dev/serial/by-id/usb-KR418, /dev/ttyS0, /dev/ttyUSB0"}));
 }
 
 // A device map entry that names a file, or a device of another kind.
@@ -133,7 +119,7 @@ TEST(ConnectionSetup, ADeviceThatIsNoSerialPortIsNamed) {
   dir.Write("not-a-port", "");
   PortOnPty s;
   s.port.SetDevicePathResolver([&](uint16_t) { return dir.File("not-a-port"); });
-  OpenConnection(s.port, s.settings, s.ui, dir.Path(), dir.Path());
+  OpenConnection(s.port, s.settings, s.ui);
   EXPECT_FALSE(s.port.Open());
   ASSERT_EQ(s.ui.status.size(), 2u);
   EXPECT_TRUE(s.ui.status[0].starts_with(" Errore Apertura Seriale Com1, 9600, NONE, 8, 1 (" +

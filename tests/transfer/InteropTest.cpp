@@ -80,11 +80,12 @@ class SendRun {
   // Sends every file to the peer started with `argv`; the finish code.
   int Send(std::vector<std::string> argv) {
     for (auto& a : argv) {
-      if (const size_t at = a.find("@LINE@"); at != std::string::npos) a.replace(at, 6, link_.FarPath());
+      if (const size_t at = a.find("@LINE@"); at != std::string::npos)
+        a.replace(at, 6, link_.FarPath());
     }
     const bool ownLine = argv[0] == "gkermit";
     PeerProcess peer(argv, ownLine ? link_.FarFd() : -1, rx_.Path().string());
-    std::this_thread::sleep_for(ownLine ? 50ms : 300ms);  // let the peer set up its line
+    EXPECT_TRUE(peer.AwaitReadingLine(10000)) << argv[0] << " did not come to read its line";
     proto_.SetFileMask(out_.Path().string() + "/*.*");
     const auto start = std::chrono::steady_clock::now();
     proto_.StartSending();
@@ -126,7 +127,8 @@ const std::vector<std::string> kGkermit = {"gkermit", "-r", "-i", "-q"};
 std::vector<std::string> CKermit(int window, int packetLength) {
   return {"kermit", "-Y", "-B", "-C",
           "set line @LINE@, set carrier-watch off, set flow none, set file type binary, "
-          "set window " + std::to_string(window) + ", set receive packet-length " +
+          "set window " +
+              std::to_string(window) + ", set receive packet-length " +
               std::to_string(packetLength) + ", receive, exit"};
 }
 
@@ -195,10 +197,11 @@ TEST(KermitInterop, CKermitDefaultsAndSlidingWindows) {
     Options options;
     int window, packetLength;
   };
-  for (const Case& c : {Case{"stop and wait", {}, 1, 90},
+  for (const Case& c :
+       {Case{"stop and wait", {}, 1, 90},
 
-                        Case{"27 slots, long packets", {1024, 27, TBlockCheckMethod::bcmCrcK}, 27, 1024},
-                        Case{"8 slots, short packets", {90, 8}, 8, 90}}) {
+        Case{"27 slots, long packets", {1024, 27, TBlockCheckMethod::bcmCrcK}, 27, 1024},
+        Case{"8 slots, short packets", {90, 8}, 8, 90}}) {
     SCOPED_TRACE(c.name);
     SendRun run(c.options);
     AddEdgeFiles(run);

@@ -1,6 +1,7 @@
 #include "MemoryPort.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
@@ -89,6 +90,7 @@ void MemoryPort::SendChar(uint8_t c) {
 
 void MemoryPort::SendBlock(const uint8_t* data, size_t length) {
   if (!open) throw ECommException(err::kNotOpen);
+  if (!sendFault.empty()) throw std::runtime_error(sendFault);
   sent.append(reinterpret_cast<const char*>(data), length);
 }
 

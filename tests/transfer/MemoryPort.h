@@ -70,6 +70,8 @@ class MemoryPort final : public EnginePort {
   int maxTriggers = 16;
   uint32_t queued = 0;
   std::string sent;
+  // When set, a send throws std::runtime_error with this text: a fault that is no port failure.
+  std::string sendFault;
   std::deque<uint8_t> input;
   int discards = 0;
   std::map<TriggerHandle, Trigger> triggers;

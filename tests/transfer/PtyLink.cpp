@@ -5,11 +5,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -55,7 +58,9 @@ void PtyLink::Pump() {
   std::string pending[2];
   std::vector<char> buf(65536);
   for (;;) {
-    pollfd fds[5] = {{from[0], POLLIN, 0}, {from[1], POLLIN, 0}, {wake_[0], POLLIN, 0},
+    pollfd fds[5] = {{from[0], POLLIN, 0},
+                     {from[1], POLLIN, 0},
+                     {wake_[0], POLLIN, 0},
                      {to[0], short(pending[0].empty() ? 0 : POLLOUT), 0},
                      {to[1], short(pending[1].empty() ? 0 : POLLOUT), 0}};
     if (poll(fds, 5, -1) < 0) continue;
@@ -117,6 +122,26 @@ int PeerProcess::Wait(int limitMs) {
     }
     usleep(2000);
   }
+}
+
+// The kernel shows the system call a process waits in (/proc/PID/syscall: its number, then its
+// arguments); a read's first argument is the file descriptor, whose target names the device.
+bool PeerProcess::AwaitReadingLine(int limitMs) const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream call(proc + "/syscall");
+    long number = -1;
+    std::string fd;
+    if (call >> number >> fd && number == SYS_read) {
+      std::error_code error;
+      const auto target = std::filesystem::read_symlink(
+          proc + "/fd/" + std::to_string(std::stoul(fd, nullptr, 16)), error);
+      if (!error && target.string().starts_with("/dev/pts/")) return true;
+    }
+    usleep(2000);
+  }
+  return false;
 }
 
 }  // namespace qv::test

@@ -42,6 +42,9 @@ class PeerProcess {
   ~PeerProcess();
   // Exit status, or -1 when it has not ended within the limit (it is then killed).
   int Wait(int limitMs);
+  // Whether, within the limit, the peer came to wait in a read from a terminal: it has set up
+  // its line and waits for the first packet, so nothing sent from now on is flushed away.
+  bool AwaitReadingLine(int limitMs) const;
 
  private:
   int pid_ = -1;

@@ -20,33 +20,14 @@ installer_unlock() {
   chmod u+w "$1"
 }
 
-# installer_wait_gone PATH: waits up to 30 s for PATH to go; non-zero when it stays.
-installer_wait_gone() {
-  for _ in $(seq 1 300); do
-    [ -e "$1" ] || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# installer_wait_exit PID: waits up to 30 s for the process PID to end; non-zero when it runs on.
-installer_wait_exit() {
-  for _ in $(seq 1 300); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
+source tests/windows/wait.sh
 
 # installer_start FOLDER LOG: starts FOLDER/quorvane.exe (pid in installer_program) and waits
 # for its first status line, the one about the missing configuration.
 installer_start() {
   wine "$1/quorvane.exe" 2>"$2" &
   installer_program=$!
-  for _ in $(seq 1 300); do
-    grep -q 'Nessun file di configurazione' "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
+  qv_wait_line "$2" 'Nessun file di configurazione' 30 && return 0
   echo "installer: $1/quorvane.exe did not start; its status lines:" >&2
   cat "$2" >&2
   return 1
@@ -78,11 +59,11 @@ installer_find_restarted() {
 # MENU, the uninstall entry KEY, the program started last (installer_program). Empty: nothing.
 installer_leftovers() {
   local left=""
-  installer_wait_gone "$1"
+  qv_wait_gone "$1" 30 || true
   [ -e "$1" ] && left+=" $(cd "$1" && find . -mindepth 1 | tr '\n' ' ')(in the program folder)"
   [ -e "$2" ] && left+=" (the Start-menu entry)"
   wine reg query "$3" >/dev/null 2>&1 && left+=" (the uninstall entry)"
-  installer_wait_exit "$installer_program" || left+=" (the running program)"
+  qv_wait_ended "$installer_program" 30 || left+=" (the running program)"
   echo "$left"
 }
 
@@ -183,7 +164,7 @@ installer_per_user() {
   if [ "$status" -ne 0 ]; then
     echo "installer: the upgrade over the running program failed (exit code $status)" >&2
     result=1
-  elif ! installer_wait_exit "$before"; then
+  elif ! qv_wait_ended "$before" 30; then
     echo "installer: the upgrade left the old program running" >&2
     result=1
   elif [ -z "$(find "$own/quorvane.exe" -cnewer "$QV_WORK/before-upgrade")" ]; then
@@ -224,7 +205,7 @@ installer_per_user() {
   fi
   # Resumed, it takes the request it missed, or this one.
   wine "$own/quorvane.exe" --quit 2>/dev/null
-  if ! installer_wait_exit "$stuck"; then
+  if ! qv_wait_ended "$stuck" 30; then
     echo "installer: the resumed program did not end" >&2
     kill "$stuck" 2>/dev/null || true
     result=1

@@ -16,6 +16,8 @@
 #   QV_WORK      an empty folder for this run
 # Returns non-zero on any failure, with the program's status lines printed.
 
+source tests/windows/wait.sh
+
 # The COM port the program is set to (a caller may set e2e_port for its own run).
 e2e_port=1
 
@@ -57,10 +59,7 @@ e2e_start() {
   # program has answered), which is no news to report.
   (wine "$app/quorvane.exe" "$@" 2>"$log"; true) 2>/dev/null &
   e2e_program=$!
-  for _ in $(seq 1 300); do
-    grep -q "Seriale Aperta Com$e2e_port" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
+  qv_wait_line "$log" "Seriale Aperta Com$e2e_port" 30 && return 0
   echo "quorvane.exe did not open COM$e2e_port; its status lines:" >&2
   cat "$log" >&2
   e2e_end
@@ -70,10 +69,7 @@ e2e_start() {
 # e2e_end: the session's end (as at logoff), which must end the program and its port.
 e2e_end() {
   wine wineboot --end-session >/dev/null 2>&1 || true
-  for _ in $(seq 1 100); do
-    kill -0 "$e2e_program" 2>/dev/null || return 0
-    sleep 0.1
-  done
+  qv_wait_ended "$e2e_program" 10 && return 0
   kill "$e2e_program" 2>/dev/null || true
   echo "quorvane.exe did not end with the session" >&2
   return 1
@@ -272,7 +268,7 @@ keyboard_e2e() {
     local text="$QV_WORK/typed-$i.txt" log="$QV_WORK/keys-$i.log"
     e2e_start "$app" "$log" || return 1
     (wine "$app/qv-typing-sink.exe" "$(winepath -w "$text")" 60; true) 2>/dev/null &
-    for _ in $(seq 1 200); do [ -e "$text" ] && break; sleep 0.1; done
+    qv_wait 20 test -e "$text" || true
     local out
     # shellcheck disable=SC2086 # the steps are words on purpose
     out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 ${steps[$i]} 2>&1) ||
@@ -280,10 +276,9 @@ keyboard_e2e() {
     # Keystrokes arrive a little after the answers; then nothing more may follow.
     local expected="$QV_WORK/expected-typed-$i.txt"
     printf '%b' "${typed[$i]}" | iconv -f CP1252 -t UTF-16LE >"$expected"
-    for _ in $(seq 1 100); do
-      cmp -s "$expected" "$text" && break
-      sleep 0.1
-    done
+    qv_wait 10 cmp -s "$expected" "$text" || true
+    # What a stray keystroke would add comes within this quiet time; the comparison below
+    # sees it then.
     sleep 0.5
     if cmp -s "$expected" "$text"; then
       echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected," \
@@ -370,10 +365,7 @@ windows_screenshots() {
   # it has been started, removes the folder; the next install must not meet it at work.
   rm -rf "$shot" "$app/quorvane.INI" "$data" "$upload"
   wine "$app/uninstall.exe" /CurrentUser /S
-  for _ in $(seq 1 300); do
-    [ -e "$app" ] || break
-    sleep 0.1
-  done
+  qv_wait_gone "$app" 30 || true
   if [ -e "$app" ]; then
     echo "screenshots: the per-user uninstall left $app behind:" $(ls -A "$app") >&2
     rm -rf "$app"

@@ -13,16 +13,6 @@
 # refuses otherwise), replug_unplug and replug_plug, and its variable replug_terminal (the
 # Linux end of the pair). Returns non-zero on any failure, with the program's status lines.
 
-# reconnect_wait LOG TEXT SECONDS: whether the program logged TEXT within SECONDS.
-reconnect_wait() {
-  local _
-  for _ in $(seq 1 $(($3 * 10))); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 reconnect_e2e() {
   local e2e_port=4
   local app="$QV_WORK/replug" data="$QV_WORK/replug-data.txt" log="$QV_WORK/replug.log"
@@ -37,14 +27,17 @@ reconnect_e2e() {
   out=$("$QV_TERMSIM" --line "$replug_terminal" --baud 115200 --timeout 10000 \
           --record 'before the unplug' 2>&1) || result=1
   replug_unplug
-  if ! reconnect_wait "$log" 'Seriale Com4 scollegata' 10; then
+  if ! qv_wait_line "$log" 'Seriale Com4 scollegata' 10; then
     echo "reconnect e2e: the program did not notice the unplug" >&2
     result=1
+  # Plugged back only once the program waits for the port, so that it must notice the return.
+  elif ! qv_wait_line "$log" 'In attesa di Com4' 10; then
+    echo "reconnect e2e: the program does not wait for COM4 to come back" >&2
+    result=1
   fi
-  sleep 2
   replug_plug || { e2e_end; return 1; }
-  if reconnect_wait "$log" 'Seriale Com4 ricollegata' 20; then
-    sleep 2
+  # Said once the port is open again: what the terminal sends from then on is read.
+  if qv_wait_line "$log" 'Seriale Com4 ricollegata' 20; then
     replug_check || { e2e_end; return 1; }
     out+=$'\n'$("$QV_TERMSIM" --line "$replug_terminal" --baud 115200 --timeout 10000 \
                   --record 'after the replug' 2>&1) || result=1

@@ -1,10 +1,10 @@
 // qv-linesim: a simulated serial cable between two pseudo-terminals, for running the program
 // and the terminal simulator (or any two serial programs) against each other with no hardware.
+#include <sys/signalfd.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include "lineio/Args.h"
 #include "linesim/Cable.h"
@@ -34,13 +34,21 @@ prints "A unplugged"; the next SIGUSR2 plugs a new pair in under --link-a and pr
 
 qvtools::CableOptions ParseOptions(int argc, char** argv) {
   qvtools::CableOptions options;
-  qvtools::Args args(argc, argv);
+  qvtools::Args args(argc, argv,
+                     {{"latency-ms", true},
+                      {"error-rate", true},
+                      {"drop-rate", true},
+                      {"seed", true},
+                      {"link-a", true},
+                      {"link-b", true},
+                      {"capture", true},
+                      {"report-every", true}});
   while (args.More()) {
     const std::string option = args.Next();
     if (args.LineOption(option, options.line)) continue;
     if (option == "--latency-ms") {
-      options.latency = std::chrono::microseconds(
-          static_cast<long long>(args.Real(0, 60000) * 1000));
+      options.latency =
+          std::chrono::microseconds(static_cast<long long>(args.Real(0, 60000) * 1000));
     } else if (option == "--error-rate") {
       options.noise.errorRate = args.Real(0, 1);
     } else if (option == "--drop-rate") {
@@ -54,9 +62,9 @@ qvtools::CableOptions ParseOptions(int argc, char** argv) {
     } else if (option == "--capture") {
       options.capturePath = args.Value();
     } else if (option == "--report-every") {
-      options.reportEvery = std::chrono::milliseconds(
-          static_cast<long long>(args.Real(0.001, 86400) * 1000));
-    } else if (option == "--help" || option == "-h") {
+      options.reportEvery =
+          std::chrono::milliseconds(static_cast<long long>(args.Real(0.001, 86400) * 1000));
+    } else if (option == "--help") {
       std::cout << kUsage;
       std::exit(0);
     } else {

@@ -1,10 +1,10 @@
 // qv-termsim: plays the KR418 terminal (or a serial barcode reader) on a serial line, so the
 // program can be watched and tested with no hardware. Its exit code says whether every reply,
 // every uploaded file and the resume command came as expected.
+#include <unistd.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <unistd.h>
 
 #include "lineio/Args.h"
 #include "lineio/ByteText.h"
@@ -90,37 +90,65 @@ Options Parse(int argc, char** argv) {
   auto& session = options.session;
   auto& upload = session.upload;
   bool defaultReceiverArgs = true;
-  qvtools::Args args(argc, argv);
+  qvtools::Args args(argc, argv,
+                     {{"line", true},           {"record", true},       {"records", true},
+                      {"bad-length", true},     {"bad-checksum", true}, {"abandon", true},
+                      {"noise", true},          {"reader", true},       {"readers", true},
+                      {"eot", false},           {"download", true},     {"compare", true},
+                      {"receiver", true},       {"receiver-arg", true}, {"transfer-timeout", true},
+                      {"resume-timeout", true}, {"timeout", true},      {"quiet-ms", true},
+                      {"gap-ms", true},         {"seed", true},         {"raw-framing", false},
+                      {"verbose", false}});
   while (args.More()) {
     const std::string option = args.Next();
     if (args.LineOption(option, options.settings)) continue;
-    if (option == "--line") options.line = args.Value();
-    else if (option == "--record") options.steps.push_back({StepKind::Record, Text(args)});
-    else if (option == "--records") AddFileSteps(options, StepKind::Record, args.Value());
-    else if (option == "--bad-length") options.steps.push_back({StepKind::BadLength, Text(args)});
-    else if (option == "--bad-checksum") options.steps.push_back({StepKind::BadChecksum, Text(args)});
-    else if (option == "--abandon") options.steps.push_back({StepKind::Abandon, Text(args)});
-    else if (option == "--noise") options.steps.push_back({StepKind::Noise, "", static_cast<size_t>(args.Int(1, 1 << 24))});
-    else if (option == "--reader") options.steps.push_back({StepKind::Reader, Text(args)});
-    else if (option == "--readers") AddFileSteps(options, StepKind::Reader, args.Value());
-    else if (option == "--eot") options.steps.push_back({StepKind::Eot, ""});
-    else if (option == "--download") upload.downloadDir = args.Value();
-    else if (option == "--compare") upload.compareDir = args.Value();
-    else if (option == "--receiver") upload.receiver.front() = args.Value();
+    if (option == "--line")
+      options.line = args.Value();
+    else if (option == "--record")
+      options.steps.push_back({StepKind::Record, Text(args)});
+    else if (option == "--records")
+      AddFileSteps(options, StepKind::Record, args.Value());
+    else if (option == "--bad-length")
+      options.steps.push_back({StepKind::BadLength, Text(args)});
+    else if (option == "--bad-checksum")
+      options.steps.push_back({StepKind::BadChecksum, Text(args)});
+    else if (option == "--abandon")
+      options.steps.push_back({StepKind::Abandon, Text(args)});
+    else if (option == "--noise")
+      options.steps.push_back({StepKind::Noise, "", static_cast<size_t>(args.Int(1, 1 << 24))});
+    else if (option == "--reader")
+      options.steps.push_back({StepKind::Reader, Text(args)});
+    else if (option == "--readers")
+      AddFileSteps(options, StepKind::Reader, args.Value());
+    else if (option == "--eot")
+      options.steps.push_back({StepKind::Eot, ""});
+    else if (option == "--download")
+      upload.downloadDir = args.Value();
+    else if (option == "--compare")
+      upload.compareDir = args.Value();
+    else if (option == "--receiver")
+      upload.receiver.front() = args.Value();
     else if (option == "--receiver-arg") {
       if (defaultReceiverArgs) upload.receiver.resize(1);
       defaultReceiverArgs = false;
       upload.receiver.push_back(args.Value());
-    }
-    else if (option == "--transfer-timeout") upload.transferTimeout = milliseconds(args.Int(1, 86400000));
-    else if (option == "--resume-timeout") upload.resumeTimeout = milliseconds(args.Int(1, 86400000));
-    else if (option == "--timeout") session.replyTimeout = milliseconds(args.Int(1, 3600000));
-    else if (option == "--quiet-ms") session.quietTime = milliseconds(args.Int(1, 3600000));
-    else if (option == "--gap-ms") session.gap = milliseconds(args.Int(0, 3600000));
-    else if (option == "--seed") session.seed = static_cast<uint64_t>(args.Int(0, INT64_MAX));
-    else if (option == "--raw-framing") session.rawFraming = true;
-    else if (option == "--verbose") session.verbose = true;
-    else if (option == "--help" || option == "-h") {
+    } else if (option == "--transfer-timeout")
+      upload.transferTimeout = milliseconds(args.Int(1, 86400000));
+    else if (option == "--resume-timeout")
+      upload.resumeTimeout = milliseconds(args.Int(1, 86400000));
+    else if (option == "--timeout")
+      session.replyTimeout = milliseconds(args.Int(1, 3600000));
+    else if (option == "--quiet-ms")
+      session.quietTime = milliseconds(args.Int(1, 3600000));
+    else if (option == "--gap-ms")
+      session.gap = milliseconds(args.Int(0, 3600000));
+    else if (option == "--seed")
+      session.seed = static_cast<uint64_t>(args.Int(0, INT64_MAX));
+    else if (option == "--raw-framing")
+      session.rawFraming = true;
+    else if (option == "--verbose")
+      session.verbose = true;
+    else if (option == "--help") {
       std::cout << kUsage;
       std::exit(kExitMatched);
     } else {
@@ -133,12 +161,12 @@ Options Parse(int argc, char** argv) {
 }
 
 void PrintSummary(const qvtools::SessionResult& r) {
-  std::cout << "steps " << r.steps << ", replies: \"o\" " << r.accepted << ", \"k\" "
-            << r.rejected << ", \"?\" " << r.outsideReplies << '\n';
+  std::cout << "steps " << r.steps << ", replies: \"o\" " << r.accepted << ", \"k\" " << r.rejected
+            << ", \"?\" " << r.outsideReplies << '\n';
   if (r.uploads > 0) {
     std::cout << "uploads " << r.uploads << ", files received " << r.filesReceived
-              << ", resume commands " << r.resumesSeen << ", transfer seconds "
-              << r.transferSeconds << '\n';
+              << ", resume commands " << r.resumesSeen << ", transfer seconds " << r.transferSeconds
+              << '\n';
   }
   std::cout << (r.Ok() ? "result: all as expected" : "result: MISMATCHES ")
             << (r.Ok() ? "" : std::to_string(r.mismatches)) << std::endl;

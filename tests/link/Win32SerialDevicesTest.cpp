@@ -8,16 +8,16 @@
 namespace qv {
 namespace {
 
-TEST(Win32SerialDeviceHints, NameThePortsAndTheHolder) {
-  const std::string missing = OpenFailureHint(err::kFileNotFound, "\\\\.\\COM9", {}, {}).value();
+TEST(Win32SerialDevices, HintsNameThePortsAndTheHolder) {
+  const std::string missing = OpenFailureHint(err::kFileNotFound, "\\\\.\\COM9").value();
   EXPECT_EQ(missing.rfind(" \\\\.\\COM9 non esiste", 0), 0u) << missing;
-  for (const std::string& port : ListSerialDevices({}, {})) {
+  for (const std::string& port : ListSerialDevices()) {
     EXPECT_EQ(port.rfind("COM", 0), 0u) << port;
     EXPECT_NE(missing.find(port), std::string::npos) << missing;
   }
-  EXPECT_EQ(OpenFailureHint(err::kFileAccessDenied, "\\\\.\\COM1", {}, {}),
+  EXPECT_EQ(OpenFailureHint(err::kFileAccessDenied, "\\\\.\\COM1"),
             " \\\\.\\COM1 \xE8 in uso da un altro programma: chiuderlo e riprovare");
-  EXPECT_EQ(OpenFailureHint(err::kBadArgument, "\\\\.\\COM1", {}, {}), std::nullopt);
+  EXPECT_EQ(OpenFailureHint(err::kBadArgument, "\\\\.\\COM1"), std::nullopt);
 }
 
 }  // namespace

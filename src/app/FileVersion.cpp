@@ -1,4 +1,4 @@
-#include "keys/FileVersion.h"
+#include "app/FileVersion.h"
 
 #include <array>
 #include <charconv>
