@@ -53,6 +53,16 @@ QString LogText(std::string_view bytes) {
   return text;
 }
 
+// The window's title: the product's own for the usual INI; an INI named on the command line
+// adds its name, as the copies for several devices run side by side.
+QString TitleFor(const std::string& configPath) {
+  if (configPath.empty()) return kAppTitle;
+  const std::u8string name = Utf8Path(configPath).stem().u8string();
+  return kAppTitle + QStringLiteral(" - ") +
+         QString::fromUtf8(reinterpret_cast<const char*>(name.data()),
+                           static_cast<qsizetype>(name.size()));
+}
+
 // Deletes the pane's `count` oldest lines.
 void DropOldest(QPlainTextEdit& pane, int count) {
   if (count == 0) return;
@@ -114,14 +124,15 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       settings_(settings),
       setup_(std::move(setup)),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      title_(TitleFor(setup_.configPath)) {
   link_ = std::make_unique<TerminalLink>(settings_, *this, loop, *setup_.clock, setup_.keyboard,
                                          setup_.keyboardError);
   // The port number leads to the device the configuration file's "Device Map" names; the
   // file is the one the last load read.
   link_->PortaSeriale().SetDevicePathResolver(
       [this](uint16_t number) { return DevicePathFor(IniFile(settings_.ConfigFilePath), number); });
-  setWindowTitle(kAppTitle);
+  setWindowTitle(title_);
   setWindowIcon(AppIcon());
   BuildControls();
   BuildMenu();
@@ -246,6 +257,9 @@ void TFMain::BuildMenu() {
 
 void TFMain::BuildTray() {
   trayIcon_.setIcon(AppIcon());
+  // The usual INI's hint waits for the first "Chiudi ad Icona"; a named INI's copy shows its
+  // name at once, beside the icons of the other devices' copies.
+  if (!setup_.configPath.empty()) trayIcon_.setToolTip(title_);
   trayPopup_ = std::make_unique<QMenu>();
   trayPopup_->setObjectName(QStringLiteral("TrayPopup"));
   // "&Show" is the default item. Trays that speak the StatusNotifier protocol never report a
@@ -301,8 +315,10 @@ void TFMain::WatchForTray() {
 }
 
 void TFMain::FormShow() {
-  for (const std::string& note : LoadSettings(settings_, setup_.executablePath)) LogStatus(note);
-  MakeDefaultFolders(setup_.executablePath, SystemConfigEnvironment(), settings_.NomeFile,
+  for (const std::string& note : LoadSettings(settings_, setup_.executablePath, Environment())) {
+    LogStatus(note);
+  }
+  MakeDefaultFolders(setup_.executablePath, Environment(), settings_.NomeFile,
                      settings_.NomeCartella);
   // A folder that cannot be searched is not a first start; the load has said what failed.
   std::error_code unsearchable;
@@ -327,7 +343,7 @@ void TFMain::FormShow() {
 }
 
 void TFMain::SendToTray() {
-  trayIcon_.setToolTip(QStringLiteral("Quorvane... Doppio click per il ripristino!"));
+  trayIcon_.setToolTip(title_ + QStringLiteral("... Doppio click per il ripristino!"));
   IntoTray();
 }
 
@@ -381,7 +397,10 @@ void TFMain::TrimLogs() {
 void TFMain::BtConfSerialeClick() {
   BusyPointer busy;
   // The dialog releases itself when closed, so every command gets a fresh one.
-  if (!settaPorta_) settaPorta_ = new TFSettaPorta(settings_, setup_.executablePath, *this, this);
+  if (!settaPorta_) {
+    settaPorta_ =
+        new TFSettaPorta(settings_, setup_.executablePath, *this, this, setup_.configPath);
+  }
   settings_.SettingsSaved = false;
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   dialogs_.RunModal(*settaPorta_);
@@ -437,6 +456,8 @@ void TFMain::ClearLogs() {
 }
 
 void TFMain::MessageBox(std::string_view text) { dialogs_.Inform(this, FromCp1252(text)); }
+
+ConfigEnvironment TFMain::Environment() const { return SystemConfigEnvironment(setup_.configPath); }
 
 void TFMain::Notify(std::string_view text) {
   LogStatus(" " + std::string(text));

@@ -3,7 +3,9 @@
 // "Gestione", "About", "Chiudi ad Icona"), lives in the tray, trims its logs, and is the
 // UiServices through which the terminal link reaches the user.
 //
-//   TFMain(settings, setup, dialogs, loop)   FormCreate: builds the window, TimerTrim on
+//   TFMain(settings, setup, dialogs, loop)   FormCreate: builds the window, TimerTrim on; the
+//                           title is "Quorvane", or "Quorvane - <INI name>" for an INI named
+//                           on the command line, which the tray's hint also shows from the start
 //   Start()                 the first show: minimised (into the tray when there is one), FormShow
 //   FormShow()              load settings; report missing port settings or else connect; warn
 //                           when no data file is named
@@ -31,6 +33,7 @@
 #include <string>
 
 #include "common/UiServices.h"
+#include "config/ConfigPath.h"
 
 class QAction;
 class QCheckBox;
@@ -56,7 +59,10 @@ class TTransferStatus;
 
 // What the window is built with, besides the settings, the dialogs and the loop.
 struct MainWindowSetup {
-  std::string executablePath;                // the configuration file is found from it
+  std::string executablePath;  // the configuration file is found from it
+  // The INI named on the command line (a full path); empty: the usual one. Its base name goes
+  // into the title and the tray's hint, so that the copies for several devices are told apart.
+  std::string configPath;
   const Clock* clock = nullptr;              // the port's timer triggers
   KeyboardApi* keyboard = nullptr;           // null: the typing modes report why
   std::string keyboardError;                 // that reason
@@ -119,7 +125,8 @@ class TFMain final : public QMainWindow, public UiServices {
   void BtUscitaClick();
   void IntoTray();
   void WatchForTray();
-  void Notify(std::string_view text);  // a status line and the notice box with the same text
+  void Notify(std::string_view text);     // a status line and the notice box with the same text
+  ConfigEnvironment Environment() const;  // where the settings are, for loads
 
   AppSettings& settings_;
   MainWindowSetup setup_;
@@ -129,6 +136,7 @@ class TFMain final : public QMainWindow, public UiServices {
   bool trayAvailable_ = false;            // a tray was found, at the start or by trayWatch_
   bool noConfigurationReported_ = false;  // the first start's advice is given once a run
   bool sentToTaskBar_ = false;            // minimised by us with no tray: a restore runs FormShow
+  QString title_;                         // "Quorvane", with the INI's name when it was named
 
   QPlainTextEdit* memoStato_ = nullptr;
   QPlainTextEdit* memoDati_ = nullptr;

@@ -4,11 +4,15 @@
 //
 //   AnswerCommandLine(args, version)   what to print and the exit status, for "--version" and
 //                                      "--help" (0) and for an argument that is neither ours nor
-//                                      one of Qt's own options (the usage on standard error, 2);
-//                                      nullopt for a normal start or "--quit"
-//   AsksToQuit(args)                   whether "--quit" (end the running copy) is among them
-//   AsksForService(args)               whether "--service" (the line with no window, handed
-//                                      over to quorvane-service) is among them
+//                                      one of Qt's own options, or a "--config" without a path
+//                                      (the usage on standard error, 2); nullopt for a start
+//   ParseStartOptions(args)            how to start, for arguments AnswerCommandLine has let
+//                                      through: the INI named by "--config PATH" or
+//                                      "--config=PATH" (as given: the caller makes it a full
+//                                      path), "--service", "--quit"
+//   InUseAnswer(ini, holder)           a second desktop start on an INI the service holds: one
+//                                      line on standard error naming the INI and the holder,
+//                                      exit status 1 (the service has no window to show)
 //   PrintAnswer(answer)                writes the answer where the user who asked sees it
 //   DisplayProblem(variable)           one line naming what is missing when neither an X11 nor
 //                                      a Wayland display is set (and no Qt platform is named);
@@ -25,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/InstanceHolder.h"
+
 namespace qv::app {
 
 struct CommandLineAnswer {
@@ -35,8 +41,15 @@ struct CommandLineAnswer {
 
 std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string_view>& args,
                                                    std::string_view version);
-bool AsksToQuit(const std::vector<std::string_view>& args);
-bool AsksForService(const std::vector<std::string_view>& args);
+// How the program is to start, from its command line.
+struct StartOptions {
+  std::string configPath;  // the INI named with --config; empty: the usual one
+  bool service = false;    // serve the line with no window: quorvane-service takes over
+  bool quit = false;       // end the running copy (of that INI) instead
+};
+
+StartOptions ParseStartOptions(const std::vector<std::string_view>& args);
+CommandLineAnswer InUseAnswer(const std::string& iniPath, const InstanceHolder& holder);
 void PrintAnswer(const CommandLineAnswer& answer);
 std::optional<std::string> DisplayProblem(
     const std::function<std::optional<std::string>(const char* name)>& variable);

@@ -5,6 +5,8 @@
 #include "app/WindowCall.h"
 
 #include <QWinEventNotifier>
+#include <algorithm>
+#include <string_view>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -13,8 +15,11 @@ namespace qv::app {
 
 namespace {
 
-// The end request's event; the installer sets it through "quorvane.exe --quit".
-constexpr const char* kQuitEventName = "Quorvane Quit";
+// The show event's name; the end request's event is "Quorvane Quit" with the same key after
+// it, which the installer sets through "quorvane.exe --quit".
+constexpr std::string_view kShowEventName = "Quorvane Window";
+constexpr std::string_view kQuitEventName = "Quorvane Quit";
+constexpr std::string_view kMutexName = "Quorvane Mutex";
 
 // The notifier owns the event's handle for the listener's life.
 class EventChannel final : public QWinEventNotifier {
@@ -30,14 +35,20 @@ class EventChannel final : public QWinEventNotifier {
 };
 
 std::wstring EventName(const std::string& path, WindowRequest request) {
-  const std::string name = request == WindowRequest::kQuit ? kQuitEventName : path;
+  const std::string key = path.substr(std::min(path.size(), kShowEventName.size()));
+  const std::string name =
+      request == WindowRequest::kQuit ? std::string(kQuitEventName) + key : path;
   return QString::fromStdString(name).toStdWString();
 }
 
 }  // namespace
 
 std::string WindowCallPath(const std::string& lockPath) {
-  return lockPath.empty() ? std::string() : "Quorvane Window";
+  if (lockPath.empty()) return {};
+  // "Quorvane Mutex <key>": the key of the lock's INI names the events too.
+  const std::string key =
+      lockPath.starts_with(kMutexName) ? lockPath.substr(kMutexName.size()) : std::string();
+  return std::string(kShowEventName) + key;
 }
 
 WindowCallListener::WindowCallListener(const std::string& path,

@@ -2,12 +2,15 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <string_view>
 
 namespace qv::app {
 
 namespace {
 
 constexpr int kCallTimeoutMs = 1000;
+constexpr std::string_view kLockName = "Quorvane Mutex";
+constexpr std::string_view kLockExtension = ".lock";
 
 QByteArray RequestLine(WindowRequest request) {
   return request == WindowRequest::kQuit ? QByteArrayLiteral("quit\n")
@@ -23,7 +26,11 @@ WindowRequest RequestOf(const QByteArray& line) {
 std::string WindowCallPath(const std::string& lockPath) {
   const size_t slash = lockPath.rfind('/');
   if (slash == std::string::npos) return {};
-  return lockPath.substr(0, slash + 1) + "Quorvane Window";
+  // "Quorvane Mutex <key>.lock": the key of the lock's INI names the socket too.
+  std::string_view name = std::string_view(lockPath).substr(slash + 1);
+  if (name.ends_with(kLockExtension)) name.remove_suffix(kLockExtension.size());
+  const std::string_view key = name.starts_with(kLockName) ? name.substr(kLockName.size()) : "";
+  return lockPath.substr(0, slash + 1) + "Quorvane Window" + std::string(key);
 }
 
 WindowCallListener::WindowCallListener(const std::string& path,

@@ -3,10 +3,13 @@
 // instance listens on a local socket beside its instance lock (on Windows: waits on two named
 // events), a later start connects to it (sets an event) with its request and leaves.
 //
-//   WindowCallPath(lockPath)        the socket's path: the lock's folder + "Quorvane Window";
+//   WindowCallPath(lockPath)        the socket's path: the lock's folder + "Quorvane Window",
+//                                   with the key of the lock's INI after it when it has one
+//                                   ("Quorvane Mutex <key>.lock" -> "Quorvane Window <key>");
 //                                   empty when the lock has no path. On Windows the name of
-//                                   the show event, "Quorvane Window", beside the mutex's name
-//                                   (the end request has its own event, "Quorvane Quit")
+//                                   the show event, "Quorvane Window[ <key>]", beside the
+//                                   mutex's name (the end request has its own event,
+//                                   "Quorvane Quit[ <key>]")
 //   WindowCallListener(path, on)    listens (user access only) and runs `on` with the request
 //                                   on the UI thread for every call; a socket left by a crashed
 //                                   instance is replaced, as the lock makes this instance the

@@ -1,4 +1,4 @@
-// quorvane: one instance per user, living in the tray, linking the PC to the terminal.
+// quorvane: one instance per user and INI, living in the tray, linking the PC to the terminal.
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTranslator>
@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/ConfigKey.h"
 #include "app/InstanceLock.h"
 #include "app/MainWindow.h"
 #include "app/QtTranslations.h"
@@ -35,15 +36,24 @@ std::optional<std::string> Variable(const char* name) {
 
 int main(int argc, char** argv) {
   using namespace qv;
-  // The service needs no display: it runs without Qt's GUI libraries, in a program of its own.
-  if (app::AsksForService({argv + 1, argv + argc})) return app::HandOverToService(argv);
-  if (const auto answer = app::AnswerCommandLine({argv + 1, argv + argc}, build::kFileVersion)) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  // The service needs no display: it runs without Qt's GUI libraries, in a program of its own
+  // that reads the whole command line.
+  if (app::ParseStartOptions(args).service) return app::HandOverToService(argv);
+  if (const auto answer = app::AnswerCommandLine(args, build::kFileVersion)) {
     app::PrintAnswer(*answer);
     return answer->exitStatus;
   }
+  const app::StartOptions options = app::ParseStartOptions(args);
   app::HoldStopSignals();
-  const std::string lockPath = app::InstanceLock::DefaultPath();
-  if (app::AsksToQuit({argv + 1, argv + argc})) {
+  // The usual INI keeps the usual names, which an installer's "--quit" and an older copy use;
+  // another INI has names of its own, so that its copy runs beside the usual one.
+  const std::string configPath =
+      options.configPath.empty()
+          ? std::string()
+          : NamedConfigPath(options.configPath, ExecutablePath(), SystemConfigEnvironment());
+  const std::string lockPath = app::InstanceLock::PathForConfig(configPath);
+  if (options.quit) {
     const QCoreApplication caller(argc, argv);  // the local socket's event machinery
     const app::QuitOutcome outcome =
         app::QuitRunningCopy(lockPath, app::WindowCallPath(lockPath), app::kQuitLimit);
@@ -56,6 +66,15 @@ int main(int argc, char** argv) {
   const app::InstanceLock instance(lockPath);
   const std::string callPath = app::WindowCallPath(lockPath);
   if (instance.State() == app::InstanceState::kAlreadyRunning) {
+    // The service has no window to bring forward: say who serves the INI instead of leaving
+    // the user to wonder why nothing opens.
+    if (instance.Holder() && instance.Holder()->role == app::InstanceRole::kService) {
+      const std::string ini = configPath.empty()
+                                  ? ChooseConfigPath(ExecutablePath(), SystemConfigEnvironment())
+                                  : configPath;
+      app::PrintAnswer(app::InUseAnswer(ini, *instance.Holder()));
+      return 1;
+    }
     const QCoreApplication caller(argc, argv);  // the local socket's event machinery
     app::CallRunningWindow(callPath, app::WindowRequest::kShow);
     return 0;
@@ -89,9 +108,13 @@ int main(int argc, char** argv) {
   });
 
   // Opened by the first typed record: on GNOME and KDE opening asks the user for approval.
-  OnDemandKeyboard keyboard(OpenSystemKeyboard);
+  OnDemandKeyboard keyboard(
+      [key = configPath.empty() ? std::string() : app::ConfigKey(configPath)] {
+        return OpenSystemKeyboard(key);
+      });
   app::MainWindowSetup setup;
   setup.executablePath = ExecutablePath();
+  setup.configPath = configPath;
   setup.clock = &SteadyClock::Instance();
   setup.keyboard = &keyboard;
   setup.fileVersion = app::RunningFileVersion;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
@@ -83,6 +84,7 @@ bool KeepsFilesBesideProgram(std::string_view executablePath, const ConfigEnviro
 }  // namespace
 
 std::string ChooseConfigPath(std::string_view executablePath, const ConfigEnvironment& env) {
+  if (!env.configPath.empty()) return env.configPath;
   std::string besideProgram = ConfigPathForExecutable(executablePath);
   if (KeepsFilesBesideProgram(executablePath, env)) return besideProgram;
 
@@ -93,7 +95,19 @@ std::string ChooseConfigPath(std::string_view executablePath, const ConfigEnviro
   return userFolder + "quorvane.INI";
 }
 
-ConfigEnvironment SystemConfigEnvironment() {
+std::string NamedConfigPath(std::string_view given, std::string_view executablePath,
+                            const ConfigEnvironment& env) {
+  const std::filesystem::path named = Utf8Path(given);
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(named, error).lexically_normal();
+  // A text the platform cannot take as a path is used as it is: its load reports it.
+  if (named.empty() || error) return std::string(given);
+  const std::u8string text = full.u8string();
+  std::string path(text.begin(), text.end());
+  return path == ChooseConfigPath(executablePath, env) ? std::string() : path;
+}
+
+ConfigEnvironment SystemConfigEnvironment(std::string configPath) {
   return {
       [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
@@ -101,6 +115,7 @@ ConfigEnvironment SystemConfigEnvironment() {
         return std::string(value);
       },
       [](const std::string& folder) { return os::FolderWritable(folder); },
+      std::move(configPath),
   };
 }
 
@@ -130,6 +145,7 @@ std::string UserDataFolder(const ConfigEnvironment& env) {
 }
 
 std::string DefaultDataFile(std::string_view executablePath, const ConfigEnvironment& env) {
+  if (!env.configPath.empty()) return ReplaceExtension(env.configPath, ".Txt");
   const std::string userFolder = DefaultsFolder(executablePath, env);
   // Without a home, beside the program, where the first write reports the refusal.
   if (userFolder.empty()) return ReplaceExtension(executablePath, ".Txt");
@@ -137,6 +153,7 @@ std::string DefaultDataFile(std::string_view executablePath, const ConfigEnviron
 }
 
 std::string DefaultUploadFolder(std::string_view executablePath, const ConfigEnvironment& env) {
+  if (!env.configPath.empty()) return FolderOf(env.configPath) + "upload" + kFolderEnd;
   const std::string userFolder = DefaultsFolder(executablePath, env);
   return (userFolder.empty() ? FolderOf(executablePath) : userFolder) + "upload" + kFolderEnd;
 }

@@ -96,11 +96,12 @@ constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware",
 }  // namespace
 
 TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, UiServices& ui,
-                           QWidget* parent)
+                           QWidget* parent, std::string configPath)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       settings_(settings),
       executablePath_(std::move(executablePath)),
+      configPath_(std::move(configPath)),
       ui_(ui) {
   setObjectName(QStringLiteral("TFSettaPorta"));
   // Each opening gets a fresh dialog, loaded anew; closing releases it.
@@ -399,7 +400,7 @@ void TFSettaPorta::showEvent(QShowEvent* event) {
 
 void TFSettaPorta::FormShow() {
   try {
-    LoadDialogSettings(settings_, executablePath_, *this);
+    LoadDialogSettings(settings_, executablePath_, *this, SystemConfigEnvironment(configPath_));
     SelectOptionIndex(rgPorta_, OptionIndexForPosition(settings_.Porta - 1, kPortItems.size()));
     SelectOptionIndex(rgVelocita_,
                       OptionIndexForText(kSpeedItems, std::to_string(settings_.BaudRate)));

@@ -1,8 +1,10 @@
 #pragma once
 // TFSettaPorta: the settings dialog. It edits the one AppSettings record of the program.
 //
-//   TFSettaPorta(settings, exe, ui, parent)  a fresh dialog; showing it loads the INI file
-//                                            beside `exe` into `settings` and the controls
+//   TFSettaPorta(settings, exe, ui, parent, ini)  a fresh dialog; showing it loads the INI
+//                                            file into `settings` and the controls: `ini`, the
+//                                            one named on the command line, or else the one
+//                                            found from `exe`
 //   BtSaveClick()       saves all keys, confirms with "Configurazione Memorizzata!" through
 //                       `ui`, sets settings.SettingsSaved; a failure goes to ui.ShowError
 //   BtCercaFileClick(), BtCercaCartellaClick()   the file and folder choosers
@@ -42,7 +44,7 @@ namespace qv {
 class TFSettaPorta : public QDialog, private SettingsDialogControls {
  public:
   TFSettaPorta(AppSettings& settings, std::string executablePath, UiServices& ui,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, std::string configPath = {});
 
   void BtSaveClick();
   void BtCercaFileClick();
@@ -87,6 +89,7 @@ class TFSettaPorta : public QDialog, private SettingsDialogControls {
 
   AppSettings& settings_;
   std::string executablePath_;
+  std::string configPath_;  // named on the command line; empty: the usual INI
   UiServices& ui_;
 
   QButtonGroup* rgPorta_ = nullptr;

@@ -16,10 +16,11 @@
 //                                      fields into `s`, then all 29 keys to s.ConfigFilePath
 //                                      (its folder is created when missing)
 //
-// Every load sets s.ConfigFilePath afresh with ChooseConfigPath(exe, env), so the file beside
-// the program is used while its folder is writable and the per-user one otherwise; the save
-// writes wherever the last load looked. The default paths of the data file and the upload
-// folder stay those of the executable.
+// Every load sets s.ConfigFilePath afresh with ChooseConfigPath(exe, env), so the INI named on
+// the command line is used when there is one, else the file beside the program while its
+// folder is writable and the per-user one otherwise; the save writes wherever the last load
+// looked. The default paths of the data file and the upload folder are those of the named INI,
+// or else of the executable.
 // A character code outside -1..255 counts as -1 (no character), with a status line naming the
 // key; a mode that is none of the three texts (compared exactly) gets a status line too.
 // A key whose value reads "ERROR" counts as absent. A numeric value that is not an integer

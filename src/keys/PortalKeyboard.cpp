@@ -116,7 +116,9 @@ SystemKeyboard RequestFailure(const PortalResponse& response, const char* step) 
 
 }  // namespace
 
-PortalKeyboardOptions DefaultPortalKeyboardOptions() { return {RestoreTokenPath(), kApprovalWait}; }
+PortalKeyboardOptions DefaultPortalKeyboardOptions(std::string_view configKey) {
+  return {RestoreTokenPath(configKey), kApprovalWait};
+}
 
 SystemKeyboard OpenPortalKeyboard(const PortalKeyboardOptions& options) {
   std::string why;

@@ -5,7 +5,8 @@
 //   PortalKeyboardOptions           where the restore token is kept (empty: nowhere, so every
 //                                   start asks again) and how long a start waits for the
 //                                   user's answer
-//   DefaultPortalKeyboardOptions()  the user's token file, two minutes for the answer
+//   DefaultPortalKeyboardOptions(key)  the user's token file for the INI whose key is `key`
+//                                   (RestoreTokenPath), two minutes for the answer
 //   OpenPortalKeyboard(options)     checks that the portal offers a keyboard, opens a session
 //                                   for it (asking to keep the approval, and handing back the
 //                                   token of the last one), starts it and keeps the next
@@ -20,6 +21,7 @@
 // Thread: UI thread only; the bus connection is this object's own.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "keys/SystemKeyboard.h"
 
@@ -30,7 +32,7 @@ struct PortalKeyboardOptions {
   std::chrono::milliseconds approvalWait{0};
 };
 
-PortalKeyboardOptions DefaultPortalKeyboardOptions();
+PortalKeyboardOptions DefaultPortalKeyboardOptions(std::string_view configKey = {});
 SystemKeyboard OpenPortalKeyboard(const PortalKeyboardOptions& options);
 
 }  // namespace qv

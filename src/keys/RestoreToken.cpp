@@ -40,7 +40,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-std::string RestoreTokenPath() {
+std::string RestoreTokenPath(std::string_view configKey) {
   std::string base;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
     base = state;
@@ -50,7 +50,9 @@ std::string RestoreTokenPath() {
     return {};
   }
   if (base.back() != '/') base += '/';
-  return base + "quorvane/portal-restore-token";
+  std::string path = base + "quorvane/portal-restore-token";
+  if (!configKey.empty()) path += "-" + std::string(configKey);
+  return path;
 }
 
 std::string ReadRestoreToken(const std::string& path) {

@@ -3,9 +3,11 @@
 // It grants control of the keyboard, so it is kept like a password: in a file of its own that
 // only the user can read, never in the INI (which is shared and copied around), never logged.
 //
-//   RestoreTokenPath()            $XDG_STATE_HOME/quorvane/portal-restore-token, or under
+//   RestoreTokenPath(key)         $XDG_STATE_HOME/quorvane/portal-restore-token, or under
 //                                 ~/.local/state; empty without an absolute XDG_STATE_HOME or
-//                                 HOME
+//                                 HOME. With the key of an INI named on the command line,
+//                                 "portal-restore-token-<key>": each copy of the program
+//                                 holds a session of its own, and a token serves one session
 //   ReadRestoreToken(path)        the token kept there; empty when there is none or the file
 //                                 holds something else than a token
 //   SaveRestoreToken(path, token) replaces the token: the file is written anew with mode 0600
@@ -22,7 +24,7 @@
 
 namespace qv {
 
-std::string RestoreTokenPath();
+std::string RestoreTokenPath(std::string_view configKey = {});
 std::string ReadRestoreToken(const std::string& path);
 bool SaveRestoreToken(const std::string& path, std::string_view token);
 

@@ -20,10 +20,10 @@ std::string_view Env(const char* name) {
 // compositors); else the desktop portal (GNOME, KDE). When the portal is not there either,
 // the reason names both, unless the compositor could not be reached at all: then that is the
 // fault to fix, and its reason is the one shown.
-SystemKeyboard OpenWaylandDesktopKeyboard() {
+SystemKeyboard OpenWaylandDesktopKeyboard(std::string_view configKey) {
   SystemKeyboard virtualKeyboard = OpenWaylandKeyboard();
   if (virtualKeyboard.api) return virtualKeyboard;
-  SystemKeyboard portal = OpenPortalKeyboard(DefaultPortalKeyboardOptions());
+  SystemKeyboard portal = OpenPortalKeyboard(DefaultPortalKeyboardOptions(configKey));
   const bool portalMissing = portal.code == err::kKeyboardNoPortal;
   if (portalMissing && virtualKeyboard.code != err::kKeyboardNoVirtualKeyboard) {
     return virtualKeyboard;
@@ -36,10 +36,10 @@ SystemKeyboard OpenWaylandDesktopKeyboard() {
 // A Wayland session types through the compositor or the portal: XTest on its XWayland would
 // reach X11 windows only, and most windows there are native. An X11 session, or a Wayland
 // compositor reached only through DISPLAY, types through XTest.
-SystemKeyboard OpenSystemKeyboard() {
+SystemKeyboard OpenSystemKeyboard(std::string_view configKey) {
   const bool wayland = Env("XDG_SESSION_TYPE") == "wayland" ||
                        (!Env("WAYLAND_DISPLAY").empty() && Env("DISPLAY").empty());
-  return wayland ? OpenWaylandDesktopKeyboard() : OpenX11Keyboard();
+  return wayland ? OpenWaylandDesktopKeyboard(configKey) : OpenX11Keyboard();
 }
 
 }  // namespace qv

@@ -74,7 +74,10 @@ class Win32Keyboard final : public KeyboardApi {
 
 }  // namespace
 
-SystemKeyboard OpenSystemKeyboard() { return {std::make_unique<Win32Keyboard>(), {}}; }
+// Windows needs no approval to type, so there is no token to keep per INI.
+SystemKeyboard OpenSystemKeyboard(std::string_view /*configKey*/) {
+  return {std::make_unique<Win32Keyboard>(), {}};
+}
 
 }  // namespace qv
 

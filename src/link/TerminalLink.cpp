@@ -51,7 +51,7 @@ void TerminalLink::OpenConnection() {
 
 void TerminalLink::OpenConnectionUnattended() {
   reconnect_.Stop();
-  qv::OpenConnection(port_, settings_, ui_, devRoot_);
+  qv::OpenConnection(port_, settings_, ui_);
   if (!port_.Open()) reconnect_.Watch();
 }
 

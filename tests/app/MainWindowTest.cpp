@@ -80,6 +80,7 @@ class MainWindowTest : public ::testing::Test {
     if (!window_) {
       MainWindowSetup setup;
       setup.executablePath = dir_.File("quorvane");
+      setup.configPath = configPath_;
       setup.clock = &SteadyClock::Instance();
       setup.keyboardError = "no keyboard in this test";
       setup.fileVersion = [] { return std::string("2.10.0.305"); };
@@ -104,6 +105,7 @@ class MainWindowTest : public ::testing::Test {
   bool PortOpen() { return Window().Link().PortaSeriale().Open(); }
 
   qv::test::TempDir dir_;
+  std::string configPath_;  // named on the command line; empty: the usual INI
   Pty pty_;
   AppSettings settings_;
   test::RecordingDialogs dialogs_;
@@ -197,6 +199,29 @@ TEST_F(MainWindowTest, RestoringAfterDisconnettiReadsTheSettingsAndReconnects) {
   Window().setWindowState(Qt::WindowNoState);
   EXPECT_TRUE(PortOpen());
   EXPECT_EQ(dialogs_.informed, std::vector<QString>{kDataFileMessage});
+}
+
+// The copy for a second device: the INI named on the command line is the one loaded (never the
+// usual one beside the program), its defaults lie beside it, and its name tells this copy's
+// window and tray icon from the other copies'.
+TEST_F(MainWindowTest, ANamedIniIsLoadedAndNamesTheWindowAndTheTrayIcon) {
+  WriteIni("[Port Configuration]\nPorta=7\n");  // the usual copy's, left alone here
+  std::filesystem::create_directory(dir_.File("linee"));
+  configPath_ = dir_.File("linee/cassa 2.INI");
+  const std::string ini = PortIni("");
+  // Without a data file or an upload folder of its own: the defaults beside it.
+  dir_.Write("linee/cassa 2.INI", ini.substr(0, ini.find("[File")) + ini.substr(ini.find("[Mod")));
+  TFMain& w = Window();
+  EXPECT_EQ(w.windowTitle(), "Quorvane - cassa 2");
+  EXPECT_EQ(w.TrayIcon().toolTip(), "Quorvane - cassa 2");
+  w.Start();
+  EXPECT_TRUE(PortOpen());
+  EXPECT_EQ(settings_.ConfigFilePath, configPath_);
+  EXPECT_EQ(settings_.NomeFile, dir_.File("linee/cassa 2.Txt"));
+  EXPECT_EQ(settings_.NomeCartella, dir_.File("linee/upload/"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File("linee/upload")));
+  w.findChild<QPushButton*>("BtIconizza")->click();
+  EXPECT_EQ(w.TrayIcon().toolTip(), "Quorvane - cassa 2... Doppio click per il ripristino!");
 }
 
 // "Uscita" and a close from the desktop (Alt+F4, a task bar's "Close window") ask the same

@@ -18,6 +18,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "ScopedVariable.h"
+#include "app/InstanceLock.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -193,6 +195,23 @@ TEST(SingleInstance, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoStaleLock) {
   EXPECT_TRUE(WaitForLock(program, third));
   EXPECT_EQ(WaitForExit(third, 0ms), -1);
   Kill(third);
+}
+
+// The service has no window to show: a desktop start on the INI it serves says who holds the
+// INI and fails, before it looks for a display, a window or the port.
+TEST(SingleInstance, ADesktopStartOnTheServicesIniNamesTheServiceAndFails) {
+  Program program;
+  const std::string ini = program.File("linea.INI");
+  const qv::test::ScopedVariable runtime("XDG_RUNTIME_DIR", program.File("run").c_str());
+  const InstanceLock service(InstanceLock::PathForConfig(ini), InstanceRole::kService);
+  ASSERT_EQ(service.State(), InstanceState::kFirst);
+  const auto [status, output] = program.RunWithoutDisplay({"--config", ini});
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(output.starts_with("quorvane: " + ini + " is in use by the service (PID " +
+                                 std::to_string(getpid()) + ")"))
+      << output;
+  // The usual INI is another INI: its copy starts (and stops here for want of a display).
+  EXPECT_TRUE(program.RunWithoutDisplay({}).second.starts_with("quorvane: no X11 or Wayland"));
 }
 
 TEST(NoDisplay, OneLineSaysWhatIsMissingAndTheStartFails) {

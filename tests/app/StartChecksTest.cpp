@@ -39,8 +39,46 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"MistypedOption", {"--verison"}, true, 2, "unknown option '--verison'"},
         CommandLineCase{"StrayWord", {"COM1"}, true, 2, "Usage: quorvane"},
         // A Qt option's value is never taken for one of ours.
-        CommandLineCase{"QtOptionWithoutValue", {"-style"}, true, 2, "unknown option '-style'"}),
+        CommandLineCase{"QtOptionWithoutValue", {"-style"}, true, 2, "unknown option '-style'"},
+        CommandLineCase{"HelpNamesTheIniOption", {"--help"}, true, 0, "--config PATH"},
+        CommandLineCase{"ConfigAndService", {"--config", "/q/a.INI", "--service"}, false, 0, ""},
+        CommandLineCase{"ConfigJoined", {"--quit", "--config=/q/a.INI"}, false, 0, ""},
+        // Without its path the copy would serve the usual INI's device instead.
+        CommandLineCase{"ConfigWithoutPath", {"--config"}, true, 2, "--config needs the path"},
+        CommandLineCase{"ConfigWithEmptyPath", {"--config="}, true, 2, "--config needs the path"},
+        CommandLineCase{"ConfigMisspelt", {"--configs=a"}, true, 2, "unknown option"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartOptions, TakeTheIniAndTheModesFromAnyPlace) {
+  const struct {
+    std::vector<std::string_view> args;
+    StartOptions options;
+  } cases[] = {
+      {{}, {"", false, false}},
+      {{"--config", "/q/lettore.INI"}, {"/q/lettore.INI", false, false}},
+      {{"--config=rel/a.ini", "--quit"}, {"rel/a.ini", false, true}},
+      {{"--service", "--config", "b.INI"}, {"b.INI", true, false}},
+      // A Qt option's value is its own, whatever it looks like.
+      {{"-style", "--config", "--config", "c.INI"}, {"c.INI", false, false}},
+  };
+  for (const auto& c : cases) {
+    const StartOptions options = ParseStartOptions(c.args);
+    EXPECT_EQ(options.configPath, c.options.configPath);
+    EXPECT_EQ(options.service, c.options.service);
+    EXPECT_EQ(options.quit, c.options.quit);
+  }
+}
+
+TEST(StartOptions, ASecondDesktopStartOnTheServicesIniNamesTheServiceAndFails) {
+  const CommandLineAnswer answer =
+      InUseAnswer("/etc/quorvane/linea.INI", {InstanceRole::kService, 4242});
+  EXPECT_EQ(answer.exitStatus, 1);
+  EXPECT_TRUE(answer.toStandardError);
+  EXPECT_TRUE(
+      answer.text.starts_with("quorvane: /etc/quorvane/linea.INI is in use by the service "
+                              "(PID 4242)"))
+      << answer.text;
+}
 
 struct DisplayCase {
   const char* name;

@@ -30,6 +30,37 @@ TEST(InstanceLock, SecondHolderSeesTheFirstAndTheLockFreesWithIt) {
   EXPECT_EQ(InstanceLock(name).State(), InstanceState::kFirst);
 }
 
+// The usual INI keeps "Quorvane Mutex", which an installer and an older copy know; another INI
+// has a mutex of its own, one per file whatever the letter case it is named in.
+TEST(InstanceLock, EachNamedIniHasAMutexOfItsOwn) {
+  const std::string a = InstanceLock::PathForConfig("C:\\Quorvane\\Linee\\cassa.INI");
+  EXPECT_TRUE(a.starts_with("Quorvane Mutex ")) << a;
+  EXPECT_EQ(InstanceLock::PathForConfig(""), "Quorvane Mutex");
+  EXPECT_EQ(a, InstanceLock::PathForConfig("c:\\quorvane\\linee\\CASSA.ini"));
+  EXPECT_NE(a, InstanceLock::PathForConfig("C:\\Quorvane\\Linee\\banco.INI"));
+  const InstanceLock first(a);
+  EXPECT_EQ(first.State(), InstanceState::kFirst);
+  EXPECT_EQ(InstanceLock(a).State(), InstanceState::kAlreadyRunning);
+  EXPECT_EQ(InstanceLock(InstanceLock::PathForConfig("C:\\Quorvane\\Linee\\banco.INI")).State(),
+            InstanceState::kFirst);
+}
+
+// The holder's line lives as long as its mutex: the service's is read by a later desktop start.
+TEST(InstanceLock, TheSecondHolderLearnsWhoIsFirst) {
+  const std::string name = "Quorvane Mutex holder test " + std::to_string(GetCurrentProcessId());
+  for (const InstanceRole role : {InstanceRole::kService, InstanceRole::kDesktop}) {
+    std::optional<InstanceLock> first(std::in_place, name, role);
+    ASSERT_EQ(first->State(), InstanceState::kFirst);
+    const InstanceLock second(name);
+    ASSERT_EQ(second.State(), InstanceState::kAlreadyRunning);
+    ASSERT_TRUE(second.Holder());
+    EXPECT_EQ(second.Holder()->role, role);
+    EXPECT_EQ(second.Holder()->pid, static_cast<long>(GetCurrentProcessId()));
+    first.reset();
+    EXPECT_EQ(InstanceLock(name).State(), InstanceState::kFirst);
+  }
+}
+
 TEST(InstanceLock, ANameTheSystemRefusesLetsTheProgramGoOn) {
   // A backslash names a namespace, and this one does not exist.
   EXPECT_EQ(InstanceLock("NoSuchNamespace\\Quorvane Mutex").State(), InstanceState::kUnchecked);

@@ -19,6 +19,9 @@ namespace {
 TEST(WindowCall, TheSocketLivesBesideTheLock) {
   EXPECT_EQ(WindowCallPath("/run/user/1000/Quorvane Mutex.lock"), "/run/user/1000/Quorvane Window");
   EXPECT_EQ(WindowCallPath(""), "");
+  // An INI named on the command line has its own lock, and its own window call with it.
+  EXPECT_EQ(WindowCallPath("/run/user/1000/Quorvane Mutex 0123456789abcdef.lock"),
+            "/run/user/1000/Quorvane Window 0123456789abcdef");
 }
 
 // Runs the UI loop until `calls` holds `count` requests or two seconds pass.

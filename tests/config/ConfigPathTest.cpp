@@ -216,6 +216,33 @@ TEST(ConfigPath, DefaultsForAbsentKeysAreNeverTheProgramsFolder) {
   }
 }
 
+// A copy for a second device runs with its own INI, named on the command line: that INI is
+// the one loaded and saved, and its data file and upload folder default to files beside it,
+// never to those of the usual INI's copy.
+TEST(ConfigPath, ANamedIniKeepsItsDefaultsBesideIt) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "POSIX paths; the rule is the same on Windows";
+  for (const char* exe : {"/usr/bin/quorvane", "/srv/qv/quorvane"}) {
+    FakeEnvironment fake{{{"HOME", "/home/ada"}}, {"/srv/qv/"}, {}};
+    ConfigEnvironment env = fake.Get();
+    env.configPath = "/srv/linee/cassa2.ini";
+    EXPECT_EQ(ChooseConfigPath(exe, env), "/srv/linee/cassa2.ini") << exe;
+    EXPECT_EQ(DefaultDataFile(exe, env), "/srv/linee/cassa2.Txt") << exe;
+    EXPECT_EQ(DefaultUploadFolder(exe, env), "/srv/linee/upload/") << exe;
+  }
+}
+
+TEST(ConfigPath, TheNamedIniIsAFullPathAndTheUsualOneIsNoNamedOne) {
+  if (test::kWindowsBuild) GTEST_SKIP() << "POSIX paths; the rule is the same on Windows";
+  const FakeEnvironment fake{{{"HOME", "/home/ada"}}, {"/srv/qv/"}, {}};
+  const std::string here = std::filesystem::current_path().string();
+  const char* const exe = "/srv/qv/quorvane";
+  EXPECT_EQ(NamedConfigPath("/srv/linee/../linee/a.INI", exe, fake.Get()), "/srv/linee/a.INI");
+  EXPECT_EQ(NamedConfigPath("linee/./b.INI", exe, fake.Get()), here + "/linee/b.INI");
+  // The usual INI named by its path is the usual copy, with the usual lock and window.
+  EXPECT_EQ(NamedConfigPath("/srv/qv/quorvane.INI", exe, fake.Get()), "");
+  EXPECT_EQ(NamedConfigPath("/srv/qv/../qv/quorvane.INI", exe, fake.Get()), "");
+}
+
 // Installed under Program Files, the INI, the data file and the upload folder all go to the
 // user's %APPDATA%\Quorvane; a portable copy keeps them beside itself.
 TEST(ConfigPath, WindowsUserFolderIsAppData) {

@@ -60,17 +60,23 @@ AppRun::AppRun(const AppConfig& config)
   fs::create_directories(dir_.Path() / "run");
   fs::permissions(dir_.Path() / "run", fs::perms::owner_all);
   for (const auto& [name, bytes] : config.uploadFiles) dir_.Write("upload/" + name, bytes);
-  WriteIni(config, config.mapLinkName ? (dir_.Path() / "com1").string() : cable_.endA);
-  std::vector<std::string> command = {QV_SERVICE_EXE, "--config", IniPath().string()};
-  if (!config.service) {
-    command = {(dir_.Path() / "bin" / "quorvane").string()};
-    fs::copy_file(QV_QUORVANE_EXE, command.front());
+  iniPath_ = dir_.Path() / "bin" / "quorvane.INI";
+  if (!config.iniName.empty()) iniPath_ = dir_.Path() / config.iniName;
+  if (config.service) {
+    command_ = {QV_SERVICE_EXE, "--config", iniPath_.string()};
+  } else {
+    const fs::path exe = dir_.Path() / "bin" / "quorvane";
+    fs::copy_file(QV_QUORVANE_EXE, exe);
+    command_ = {exe.string()};
+    if (!config.iniName.empty()) command_.insert(command_.end(), {"--config", iniPath_.string()});
   }
+  WriteIni(config, config.mapLinkName ? (dir_.Path() / "com1").string() : cable_.endA);
 
   // The program sees only these; the test process is single-threaded when it starts children.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_RUNTIME_DIR", (dir_.Path() / "run").c_str(), 1);
-  app_ = std::make_unique<ToolProcess>(command);
+  const fs::path runtime = config.runtimeDir.empty() ? dir_.Path() / "run" : config.runtimeDir;
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  app_ = std::make_unique<ToolProcess>(command_);
   // Said once the port is open and its input flushed: what the terminal sends from then on is
   // read. Until then it would be flushed away by the program's open.
   if (config.awaitPort && !app_->AwaitErrors(kListening, 20s)) {
@@ -81,7 +87,7 @@ AppRun::AppRun(const AppConfig& config)
 AppRun::~AppRun() { Stop(); }
 
 void AppRun::WriteIni(const AppConfig& config, const std::string& comPath) {
-  std::ofstream ini(IniPath(), std::ios::binary);
+  std::ofstream ini(iniPath_, std::ios::binary);
   ini << "[Port Configuration]\r\nPorta=1\r\nBaudRate=" << config.baud
       << "\r\nParity=0\r\nDataBits=8\r\nStopBits=1\r\nControlloFlusso=NESSUNO\r\n"
       << "[File Configuration]\r\nNomeFile=" << (dir_.Path() / "data.txt").string()
@@ -97,22 +103,6 @@ void AppRun::WriteIni(const AppConfig& config, const std::string& comPath) {
     }
   }
   ini << "[Device Map]\r\nCOM1=" << comPath << "\r\n";
-}
-
-void AppRun::WaitUntilPortHeld() {
-  const std::string& device = cable_.endA;
-  // The program locks the device it opened; until then, what the terminal sends would be
-  // flushed away by the program's open.
-  const auto deadline = qvtools::Deadline::In(20s);
-  while (!deadline.Passed()) {
-    // EBUSY: the program's exclusive mode keeps a non-root test out, which also means held.
-    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const bool held = fd >= 0 ? flock(fd, LOCK_EX | LOCK_NB) != 0 : errno == EBUSY;
-    if (fd >= 0) close(fd);
-    if (held) return;
-    std::this_thread::sleep_for(50ms);
-  }
-  throw std::runtime_error("quorvane did not open its port:\n" + app_->Errors());
 }
 
 TerminalResult AppRun::Terminal(std::vector<std::string> args) {

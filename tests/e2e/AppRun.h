@@ -15,15 +15,16 @@
 //   Unplug() / Replug()       end A's pty pair and link go away, as an unplugged adapter's
 //                             device does / a new pair comes under the same link name; end B,
 //                             the terminal's, stays (qv-linesim's SIGUSR2)
-//   WaitUntilPortHeld()       waits until the program holds end A (again)
 //   StatusCount(text)         how many of the status lines written so far hold `text`
 //   AwaitStatus(text, n, limit)   waits until n status lines hold `text`; false at the limit
 //   StatusLog()               the status lines the program wrote to standard error, after Stop()
 //   Finish(limit)             waits for the program to end by itself; its exit status
 //   ExitStatus()              the program's exit status, after Stop() or Finish()
-//   IniPath()                 the INI the program reads
+//   Command()                 the program's command line, to start it again (a second start)
+//   IniPath() / Pid()         the run's INI; the running program's process id
 //
-// The program reads its INI beside its own executable, so each run has its own copy of it.
+// The program reads its INI beside its own executable, or the one its "--config" names, so
+// each run has its own copy of it.
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -47,6 +48,12 @@ struct AppConfig {
   bool mapLinkName = false;  // the device map names end A's link, not the pty it points at
   bool service = false;      // quorvane-service serves the line, as its systemd unit starts it
   bool awaitPort = true;     // the constructor waits until the program says its port is open
+  // Empty: quorvane.INI beside the program, found as usual. Else an INI of this name in the
+  // run's folder, named with "--config" (one of several devices' copies).
+  std::string iniName;
+  // Empty: the run's own runtime folder, hence its own locks. Else this one, shared with other
+  // runs, as one user's copies share theirs.
+  std::filesystem::path runtimeDir;
 };
 
 struct TerminalResult {
@@ -64,14 +71,15 @@ class AppRun {
   std::string Stop();  // ends the program and the cable; returns the cable's report
   int Finish(std::chrono::milliseconds limit);
   int ExitStatus() const { return exitStatus_; }
-  std::filesystem::path IniPath() const { return dir_.Path() / "bin" / "quorvane.INI"; }
   void Unplug();
   void Replug();
-  void WaitUntilPortHeld();  // until the program holds end A (again)
   size_t StatusCount(const std::string& text) const;
   bool AwaitStatus(const std::string& text, size_t count, std::chrono::milliseconds limit);
   const std::string& StatusLog() const { return statusLog_; }
   const std::filesystem::path& Dir() const { return dir_.Path(); }
+  const std::vector<std::string>& Command() const { return command_; }
+  const std::filesystem::path& IniPath() const { return iniPath_; }
+  int Pid() const { return app_->Pid(); }
 
  private:
   void WriteIni(const AppConfig& config, const std::string& comPath);
@@ -81,6 +89,8 @@ class AppRun {
   TempDir dir_;
   int baud_;
   std::vector<std::string> cableArgs_;
+  std::filesystem::path iniPath_;
+  std::vector<std::string> command_;
   RunningCable cable_;
   std::string statusLog_;
   int exitStatus_ = -1;

@@ -98,6 +98,10 @@ TEST(RestoreToken, LivesInTheUsersStateFolder) {
     const test::ScopedVariable home("HOME", c.home);
     EXPECT_EQ(RestoreTokenPath(), c.path);
   }
+  // Each INI's copy holds a portal session of its own, with a token of its own.
+  const test::ScopedVariable state("XDG_STATE_HOME", "/s");
+  EXPECT_EQ(RestoreTokenPath("0123456789abcdef"),
+            "/s/quorvane/portal-restore-token-0123456789abcdef");
 }
 
 }  // namespace

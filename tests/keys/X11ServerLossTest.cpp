@@ -32,7 +32,7 @@ TEST(X11ServerLoss, TheKeyboardIsLostNotTheProgramAndComesBackWithTheServer) {
   // The crash found by a key (in the middle of a record) or by the check before a record.
   for (const bool keyFirst : {true, false}) {
     SCOPED_TRACE(keyFirst ? "found by a key" : "found by the check");
-    OnDemandKeyboard keyboard(OpenSystemKeyboard);
+    OnDemandKeyboard keyboard([] { return OpenSystemKeyboard(); });
     ASSERT_EQ(keyboard.Ready(), "");
     EXPECT_TRUE(TypeText(keyboard, "ab"));
     server->Kill();

@@ -3,8 +3,9 @@
 # INI beside it, on COM1; the simulated KR418 terminal (qv-termsim, native) on the Linux end of
 # the same pty pair. Records must be answered "o" and stored byte-exact, a bad record answered
 # "k", and after the end of transmission the upload folder must reach gkermit byte-identical,
-# followed by the resume command. A second start must hand over to the first and end, and the
-# session's end must end the program.
+# followed by the resume command. A second start must hand over to the first and end, a copy
+# for another INI must run beside it without its port, and the session's end must end the
+# program.
 #
 # Sourced by scripts/windows-test.sh after its checks of the COM mapping; it uses that script's
 # WINEPREFIX and needs, set by the caller:
@@ -120,6 +121,29 @@ program_e2e() {
     cat "$QV_WORK/second.log" >&2
     result=1
   fi
+  # A copy for another INI runs beside the first, with a mutex and events of its own: the port
+  # the first one holds is refused, with the holder named, and "--quit" with that INI ends that
+  # copy alone (the first one goes on to serve the terminal below).
+  local other="$QV_WORK/altro.INI" otherlog="$QV_WORK/other.log" held="" otherpid
+  cp "$app/quorvane.INI" "$other"
+  (wine "$app/quorvane.exe" --config "$(winepath -w "$other")" 2>"$otherlog"; true) \
+    2>/dev/null &
+  otherpid=$!
+  for _ in $(seq 1 300); do
+    held=$(grep -ao 'Porta seriale in uso da quorvane.exe (PID [0-9]*)' "$otherlog" 2>/dev/null) &&
+      break
+    sleep 0.1
+  done
+  if [ -n "$held" ] &&
+     timeout 60 wine "$app/quorvane.exe" --quit --config "$(winepath -w "$other")" 2>/dev/null; then
+    echo "program e2e: a copy for another INI ran beside, was refused COM1 ($held), ended by --quit"
+  else
+    echo "program e2e: a copy for another INI did not name COM1's holder or did not end" >&2
+    cat "$otherlog" >&2
+    kill "$otherpid" 2>/dev/null || true
+    result=1
+  fi
+  wait "$otherpid" 2>/dev/null || true
   # The version from the command line, printed without a window, as at a command prompt.
   out=$(timeout 60 wine "$app/quorvane.exe" --version 2>/dev/null || true)
   if [ "$out" = "quorvane 1.6.0.0" ]; then

@@ -10,9 +10,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/Win32Errors.h"
 #include "common/Win32Paths.h"
@@ -22,6 +26,75 @@ namespace qv {
 namespace {
 
 [[noreturn]] void ThrowLastError() { throw ECommException(LastWin32ErrorCode()); }
+
+// A port we hold is claimed with a note for the ones that come later, a second copy of ours
+// for another device's INI above all. Windows itself refuses a COM port that is open already
+// ("File access denied") but does not say who has it; Wine does not refuse it at all, nor do
+// some virtual port drivers, and two copies would then split what the terminal sends between
+// them. The note is a small named mapping, "Quorvane Port <device>", holding "<pid> <program>";
+// it goes with our handle however the process ends. A note that is there already is a
+// holder's, and the open is refused with its name.
+constexpr DWORD kPortNoteSize = 128;
+
+std::string PortNoteName(const std::string& path) {
+  std::string name = "Quorvane Port " + path;
+  // A backslash in an object's name is a namespace; Windows names devices without regard to
+  // letter case.
+  for (char& c : name) {
+    if (c == '\\') c = '_';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// The refusal's detail from the holder's note: "Porta seriale in uso da <program> (PID n)";
+// empty while the holder has not written it yet.
+std::string HolderNamed(HANDLE note) {
+  std::string held;
+  if (const void* view = MapViewOfFile(note, FILE_MAP_READ, 0, 0, kPortNoteSize)) {
+    const char* text = static_cast<const char*>(view);
+    held.assign(text, strnlen(text, kPortNoteSize));
+    UnmapViewOfFile(view);
+  }
+  const size_t blank = held.find(' ');
+  if (blank == std::string::npos) return {};
+  return PortHeldMessage(held.substr(blank + 1), std::atoi(held.c_str()));
+}
+
+// Claims the device just opened: our note, or the refusal that names the copy whose note is
+// there. Null when no note can be made, which costs a later copy only the holder's name.
+HANDLE ClaimPort(const std::string& path) {
+  HANDLE note = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kPortNoteSize,
+                                   PortNoteName(path).c_str());
+  if (note == nullptr) return nullptr;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    const std::string holder = HolderNamed(note);
+    CloseHandle(note);
+    throw ECommException(err::kFileAccessDenied, holder);
+  }
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string name(program, length);
+  name.erase(0, name.find_last_of("\\/") + 1);  // npos + 1 == 0: no folder part
+  const std::string text = std::to_string(GetCurrentProcessId()) + " " + name;
+  if (void* view = MapViewOfFile(note, FILE_MAP_WRITE, 0, 0, kPortNoteSize)) {
+    std::memcpy(view, text.data(), std::min<size_t>(text.size(), kPortNoteSize - 1));
+    UnmapViewOfFile(view);
+  }
+  return note;
+}
+
+// A refused open: the holder's name when it is a copy of ours, which left its note.
+[[noreturn]] void ThrowRefused(const std::string& path) {
+  const int code = LastWin32ErrorCode();
+  if (code != err::kFileAccessDenied) throw ECommException(code);
+  std::string detail;
+  if (HANDLE note = OpenFileMappingA(FILE_MAP_READ, FALSE, PortNoteName(path).c_str())) {
+    detail = HolderNamed(note);
+    CloseHandle(note);
+  }
+  throw ECommException(code, detail);
+}
 
 [[noreturn]] void ThrowRejected() { throw ECommException(err::kBadArgument); }
 
@@ -78,6 +151,7 @@ struct SerialDevice::Os {
   HANDLE readDone = nullptr;   // manual-reset: the pending read has completed
   HANDLE writeDone = nullptr;  // manual-reset: no write is pending any more
   HANDLE drainDone = nullptr;  // manual-reset: the read of what the driver holds has completed
+  HANDLE note = nullptr;       // our claim on the port, for later copies (ClaimPort)
   OVERLAPPED readOv{};
   OVERLAPPED writeOv{};
   uint8_t readByte = 0;
@@ -94,8 +168,8 @@ struct SerialDevice::Os {
       if (writePending) GetOverlappedResult(port, &writeOv, &n, TRUE);
       CloseHandle(port);
     }
-    for (HANDLE event : {wake, readDone, writeDone, drainDone}) {
-      if (event != nullptr) CloseHandle(event);
+    for (HANDLE handle : {wake, readDone, writeDone, drainDone, note}) {
+      if (handle != nullptr) CloseHandle(handle);
     }
   }
 
@@ -167,7 +241,8 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   if (const int code = os::WidePath(path, wide); code != 0) throw ECommException(code);
   os->port = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
-  if (os->port == INVALID_HANDLE_VALUE) ThrowLastError();
+  if (os->port == INVALID_HANDLE_VALUE) ThrowRefused(path);
+  os->note = ClaimPort(path);
 
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;

@@ -75,9 +75,12 @@ TEST_F(DispatcherTest, ReArmingWithZeroTicksUsesTheTicksGivenLastTime) {
 }
 
 // A port on the product's clock, with the recording engine handler: its dispatcher must end
-// its own waits when something falls due, without a clock that pokes it.
+// its own waits when something falls due, without a clock that pokes it. It takes the place of
+// the fixture's port: on Windows both would open the one COM port of the run, and a device is
+// never open twice (the second open is refused).
 struct RealClockPort {
-  explicit RealClockPort(StdUiLoop& loop) : port(loop, SteadyClock::Instance()) {
+  RealClockPort(StdUiLoop& loop, TComPort& replaced) : port(loop, SteadyClock::Instance()) {
+    replaced.SetOpen(false);
     port.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
     port.SetOpen(true);
     port.Engine().AddEngineHandler(RecordingEngineHandler);
@@ -87,7 +90,7 @@ struct RealClockPort {
 };
 
 TEST_F(DispatcherTest, TimersFireOnARealClockWithoutBeingPoked) {
-  RealClockPort real(loop);
+  RealClockPort real(loop, port);
   const TriggerHandle timer = real.port.Engine().NewTimerTrigger();
   real.port.Engine().ArmTimerTrigger(timer, 1, true);
   ASSERT_TRUE(WaitFor([&] { return !record.Calls(kTimerTriggerMsg).empty(); }));
@@ -195,7 +198,7 @@ TEST_F(DispatcherTest, WhileAnEngineRunsTheUiHearsOfArrivalsOnceATick) {
 }
 
 TEST_F(DispatcherTest, HeldUiNewsGoesOutOnARealClockWithoutBeingPoked) {
-  RealClockPort real(loop);
+  RealClockPort real(loop, port);
   std::string seen;
   real.port.SetOnTriggerAvail([&](uint16_t) {
     while (real.port.CharsWaitingForUi() > 0)
