@@ -15,7 +15,8 @@
 //                                 the lock of the INI named on the command line (`ini`: its
 //                                 full path, as NamedConfigPath() gives it), in the same
 //                                 folder: "Quorvane Mutex <key>.lock", on Windows the mutex
-//                                 "Quorvane Mutex <key>", where <key> is ConfigKey() of the path
+//                                 "Global\Quorvane Mutex <key>" (seen from every session, the
+//                                 services' one included), where <key> is ConfigKey() of the path
 //                                 (on Windows of the path in lower case, as Windows names files
 //                                 without regard to case); for an empty `ini` (the usual INI,
 //                                 which NamedConfigPath() answers with ""), DefaultPath(). The

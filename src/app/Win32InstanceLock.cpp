@@ -16,6 +16,10 @@ namespace qv::app {
 namespace {
 
 constexpr const char* kMutexName = "Quorvane Mutex";
+// An INI's own lock is seen from every session: the service runs in the services' session, the
+// desktop program in the user's, and the two must meet on a shared INI. (The usual INI keeps
+// its name of old, which installers and older copies look for in the user's session.)
+constexpr const char* kGlobalNamespace = "Global\\";
 constexpr DWORD kNoteSize = 64;
 
 std::string NoteName(const std::string& mutexName) { return mutexName + " Holder"; }
@@ -64,13 +68,20 @@ std::string InstanceLock::DefaultPath(const std::string& /*tmpRoot*/) { return k
 
 std::string InstanceLock::PathForConfig(const std::string& iniPath, const std::string& tmpRoot) {
   if (iniPath.empty()) return DefaultPath(tmpRoot);
-  return std::string(kMutexName) + " " + ConfigKey(LowerCase(iniPath));
+  return std::string(kGlobalNamespace) + kMutexName + " " + ConfigKey(LowerCase(iniPath));
 }
 
 InstanceLock::InstanceLock(const std::string& path, InstanceRole role) {
   if (path.empty()) return;
   HANDLE mutex = CreateMutexA(nullptr, FALSE, path.c_str());
-  if (mutex == nullptr) return;
+  if (mutex == nullptr) {
+    // Made by another account (the service's) whose rights keep us out: it exists, so it is held.
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+      state_ = InstanceState::kAlreadyRunning;
+      holder_ = ReadLine(path);
+    }
+    return;
+  }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     state_ = InstanceState::kAlreadyRunning;

@@ -45,9 +45,11 @@ std::wstring EventName(const std::string& path, WindowRequest request) {
 
 std::string WindowCallPath(const std::string& lockPath) {
   if (lockPath.empty()) return {};
-  // "Quorvane Mutex <key>": the key of the lock's INI names the events too.
+  // "[Global\]Quorvane Mutex <key>": the key of the lock's INI names the events too (in the
+  // caller's session, where its window is).
+  const size_t at = lockPath.find(kMutexName);
   const std::string key =
-      lockPath.starts_with(kMutexName) ? lockPath.substr(kMutexName.size()) : std::string();
+      at == std::string::npos ? std::string() : lockPath.substr(at + kMutexName.size());
   return std::string(kShowEventName) + key;
 }
 

@@ -153,9 +153,12 @@ std::string ConfigMissingMessage(std::string_view path) {
   return "File di configurazione " + Utf8ToCp1252(path) + " non trovato";
 }
 
-std::string ConfigServedMessage(std::string_view path) {
-  return "File di configurazione " + Utf8ToCp1252(path) +
-         " gi\xE0 in uso da un'altra istanza di Quorvane";
+std::string ConfigServedMessage(std::string_view path, bool byService, long pid) {
+  const std::string holder =
+      pid == 0 ? std::string("un'altra istanza di Quorvane")
+               : std::string(byService ? "il servizio di Quorvane" : "Quorvane sul desktop") +
+                     " (PID " + std::to_string(pid) + ")";
+  return "File di configurazione " + Utf8ToCp1252(path) + " gi\xE0 in uso: lo serve " + holder;
 }
 
 std::string ModeNotServedMessage(std::string_view mode) {

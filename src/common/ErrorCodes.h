@@ -8,7 +8,9 @@
 //   WriteRefusedMessage(path)    the settings save's failure to write the file at `path`
 //   PortHeldMessage(cmd, pid)    the serial port refused because that program holds it
 //   ConfigMissingMessage(path)   the service started on an INI that is not there
-//   ConfigServedMessage(path)    the service refused: another instance serves that INI
+//   ConfigServedMessage(path, byService, pid)
+//                                the service refused: another copy (the service or the desktop
+//                                program, with its process id; pid 0: unknown) serves that INI
 //   ModeNotServedMessage(mode)   the service refused: a mode that types into a desktop
 //   HandOverMessage(path, why)   the desktop program could not start the service at `path`
 //
@@ -109,7 +111,7 @@ std::string InvalidIntegerMessage(std::string_view text);
 std::string WriteRefusedMessage(std::string_view path);
 std::string PortHeldMessage(std::string_view command, int pid);
 std::string ConfigMissingMessage(std::string_view path);
-std::string ConfigServedMessage(std::string_view path);
+std::string ConfigServedMessage(std::string_view path, bool byService, long pid);
 std::string ModeNotServedMessage(std::string_view mode);
 std::string HandOverMessage(std::string_view path, std::string_view why);
 

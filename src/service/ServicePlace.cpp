@@ -52,15 +52,9 @@ void MakeDefaultFolders(const SettingsPlace& place, const AppSettings& settings)
 }
 
 std::string ServiceLockPath(const std::string& configPath) {
-  // One lock per INI, beside the per-user lock of the desktop program: the INI's full path,
-  // hashed into the name, keys it.
-  const std::string userLock = app::InstanceLock::DefaultPath();
-  if (userLock.empty()) return {};
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::weakly_canonical(Utf8Path(configPath), error);
-  const size_t key = error ? std::hash<std::string>{}(configPath)
-                           : std::hash<std::u8string>{}(full.generic_u8string());
-  return FolderOf(userLock) + "Quorvane INI " + std::to_string(key) + ".lock";
+  // The desktop program's own lock for the same INI, so that the two never serve it together.
+  return app::InstanceLock::PathForConfig(
+      NamedConfigPath(configPath, DesktopProgramPath(), SystemConfigEnvironment()));
 }
 
 }  // namespace qv::service

@@ -11,7 +11,8 @@
 //   MakeDefaultFolders(place, s)  creates the folders of the defaults `s` uses, as a first start
 //                                 finds none; leaves what it cannot make to the write that
 //                                 follows, which reports it
-//   ServiceLockPath(ini)          the instance lock that one INI's line is served under
+//   ServiceLockPath(ini)          the instance lock that one INI's line is served under: the
+//                                 one the desktop program beside the service takes for it
 //
 // Thread: any.
 #include <string>

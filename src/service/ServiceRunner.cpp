@@ -86,9 +86,13 @@ int ServiceRunner::Run() {
     std::lock_guard lock(s.mutex);
     if (s.stopRequested) return kServed;
   }
-  const app::InstanceLock instance(ServiceLockPath(s.setup.configPath));
+  const app::InstanceLock instance(ServiceLockPath(s.setup.configPath),
+                                   app::InstanceRole::kService);
   if (instance.State() == app::InstanceState::kAlreadyRunning) {
-    ui.LogStatus(" " + ConfigServedMessage(s.setup.configPath));
+    const auto& holder = instance.Holder();
+    ui.LogStatus(" " + ConfigServedMessage(s.setup.configPath,
+                                           holder && holder->role == app::InstanceRole::kService,
+                                           holder ? holder->pid : 0));
     return kFailedStart;
   }
   AppSettings settings;

@@ -34,7 +34,7 @@ TEST(InstanceLock, SecondHolderSeesTheFirstAndTheLockFreesWithIt) {
 // has a mutex of its own, one per file whatever the letter case it is named in.
 TEST(InstanceLock, EachNamedIniHasAMutexOfItsOwn) {
   const std::string a = InstanceLock::PathForConfig("C:\\Quorvane\\Linee\\cassa.INI");
-  EXPECT_TRUE(a.starts_with("Quorvane Mutex ")) << a;
+  EXPECT_TRUE(a.starts_with("Global\\Quorvane Mutex ")) << a;
   EXPECT_EQ(InstanceLock::PathForConfig(""), "Quorvane Mutex");
   EXPECT_EQ(a, InstanceLock::PathForConfig("c:\\quorvane\\linee\\CASSA.ini"));
   EXPECT_NE(a, InstanceLock::PathForConfig("C:\\Quorvane\\Linee\\banco.INI"));

@@ -154,15 +154,22 @@ TEST(ServiceE2e, RefusesWhatItCannotServe) {
   }
 }
 
-// One INI, one line: a second service on the same INI ends at once; a second service on
-// another INI with the same device is refused the port, naming the holder, and waits for it.
+// One INI, one line: a second service or a desktop copy on the same INI ends at once, naming
+// the service; a second service on another INI with the same device is refused the port,
+// naming the holder, and waits for it.
 TEST(ServiceE2e, SecondServiceOnTheSameIniOrPortIsRefused) {
   AppRun first(ServiceConfig());
+  const std::string holder = "(PID " + std::to_string(first.Pid()) + ")";
   {
     ToolProcess second({QV_SERVICE_EXE, "--config=" + first.IniPath().string()});
     EXPECT_EQ(second.Finish(10s), 1);
-    EXPECT_TRUE(Contains(second.Errors(), " gi\xC3\xA0 in uso da un'altra istanza di Quorvane"))
+    EXPECT_TRUE(
+        Contains(second.Errors(), " gi\xC3\xA0 in uso: lo serve il servizio di Quorvane " + holder))
         << second.Errors();
+    ToolProcess desktop({QV_QUORVANE_EXE, "--config", first.IniPath().string()});
+    EXPECT_EQ(desktop.Finish(10s), 1);
+    EXPECT_TRUE(Contains(desktop.Errors(), "is in use by the service " + holder))
+        << desktop.Errors();
   }
   const std::filesystem::path otherIni = first.Dir() / "altro.INI";
   std::filesystem::copy_file(first.IniPath(), otherIni);

@@ -105,7 +105,7 @@ service_e2e() {
       result=1
     fi
     # The same INI by hand while the service serves it: refused before the port is touched.
-    service_refused "a second copy on the same INI refused" 1 "in uso da un'altra istanza" \
+    service_refused "a second copy on the same INI refused" 1 "in uso: lo serve il servizio di Quorvane" \
                     wine "$app/quorvane-service.exe" --console --config "$ini" || result=1
   fi
 
