@@ -10,8 +10,8 @@
 
 namespace qv {
 
-TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
-                           const Clock& clock, KeyboardApi* keyboard, std::string keyboardError)
+TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop, const Clock& clock,
+                           KeyboardApi* keyboard, std::string keyboardError)
     : settings_(settings),
       ui_(ui),
       port_(loop, clock),
@@ -21,6 +21,7 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
       upload_(settings, ui, port_, myProtocol_, [this] { OpenConnection(); }),
       reconnect_(port_, settings, ui, loop, clock, [this] {
         qv::OpenConnection(port_, settings_, ui_, devRoot_, "/sys", OpenRequest::kReconnect);
+        TellPortState();
       }) {
   ConfigureMyProtocol(myProtocol_, port_);
   myProtocol_.OnProtocolFinish = [this](TTransferProtocol&, int errorCode) {
@@ -34,6 +35,7 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop,
   });
   port_.SetOnPortLost([this](int code) {
     ReportPortLost(settings_, ui_, code);
+    TellPortState();
     reconnect_.Watch();
   });
 }
@@ -47,12 +49,23 @@ TerminalLink::~TerminalLink() {
 void TerminalLink::OpenConnection() {
   reconnect_.Stop();
   qv::OpenConnection(port_, settings_, ui_, devRoot_);
+  TellPortState();
   if (!port_.Open()) reconnect_.WatchIfMissing();
 }
 
 void TerminalLink::CloseConnection() {
   reconnect_.Stop();
   qv::CloseConnection(port_, settings_, ui_);
+  TellPortState();
+}
+
+void TerminalLink::SetRecordSink(RecordSink* sink) {
+  sink_ = sink;
+  TellPortState();
+}
+
+void TerminalLink::TellPortState() {
+  if (sink_) sink_->PortChanged(port_.Open());
 }
 
 void TerminalLink::SendFilesToTerminal() { upload_.SendFilesToTerminal(); }
@@ -114,16 +127,26 @@ void TerminalLink::PortaSerialeTriggerAvail(size_t count) {
   }
 }
 
-void TerminalLink::SendText(std::string_view reply) { port_.SendText(reply); }
+void TerminalLink::SendText(std::string_view reply) {
+  port_.SendText(reply);
+  if (sink_ && reply == "k") sink_->Refused();
+}
 
 void TerminalLink::DiscardInput() { port_.DiscardInput(); }
 
+// A stored record reaches the sink after its flush and before its "o" (the receiver answers
+// once this returns); a typed one after its typing, which followed its "o".
 std::optional<std::string> TerminalLink::DeliverData(std::string_view data) {
-  return delivery_.DeliverData(data);
+  std::optional<std::string> failure = delivery_.DeliverData(data);
+  if (sink_ && !failure) sink_->Kept(SubstituteChars(settings_, data));
+  return failure;
 }
 
 void TerminalLink::DeliverReaderString(std::string_view content) {
   delivery_.DeliverReaderString(content);
+  if (sink_ && settings_.Modo == kModeReader) {
+    sink_->Kept(DecorateReaderString(settings_, content));
+  }
 }
 
 }  // namespace qv
