@@ -86,7 +86,7 @@ void AppRun::WriteIni(const AppConfig& config, const std::string& comPath) {
       ini << key << i << "=" << Code(config, key + std::to_string(i)) << "\r\n";
     }
   }
-  ini << "[Device Map]\r\nCOM1=" << comPath << "\r\n";
+  ini << "[Device Map]\r\nCOM1=" << comPath << "\r\n" << config.iniTail;
 }
 
 void AppRun::WaitUntilPortHeld() {
@@ -165,6 +165,19 @@ std::string AppRun::StopCable() {
     return report;
   }
   return {};
+}
+
+void AppRun::Kill() {
+  app_->Signal(SIGKILL);
+  app_->Finish(5s);
+  statusLog_ += app_->Errors();
+  app_.reset();
+}
+
+void AppRun::Restart() {
+  app_ = std::make_unique<ToolProcess>(
+      std::vector<std::string>{(dir_.Path() / "bin" / "quorvane").string()});
+  WaitUntilPortHeld();
 }
 
 }  // namespace qv::test

@@ -18,6 +18,8 @@
 //   StatusCount(text)         how many of the status lines written so far hold `text`
 //   AwaitStatus(text, n, limit)   waits until n status lines hold `text`; false at the limit
 //   StatusLog()               the status lines the program wrote to standard error, after Stop()
+//   Kill()                    SIGKILL to the program, as a crash or a power cut would end it
+//   Restart()                 starts the program again in the same folder, after Kill()
 //
 // The program reads its INI beside its own executable, so each run has its own copy of it.
 #include <chrono>
@@ -41,6 +43,7 @@ struct AppConfig {
   std::map<std::string, std::string> uploadFiles;  // name -> bytes, in the upload folder
   int intercar = 0;
   bool mapLinkName = false;  // the device map names end A's link, not the pty it points at
+  std::string iniTail;       // lines added at the end of the INI (sections of a test's own)
 };
 
 struct TerminalResult {
@@ -59,6 +62,8 @@ class AppRun {
   void Unplug();
   void Replug();
   void WaitUntilPortHeld();  // until the program holds end A (again)
+  void Kill();
+  void Restart();
   size_t StatusCount(const std::string& text) const;
   bool AwaitStatus(const std::string& text, size_t count, std::chrono::milliseconds limit);
   const std::string& StatusLog() const { return statusLog_; }
