@@ -1,10 +1,12 @@
 // OpenSSL on Windows finds no certificate store of its own: the system's ROOT store is copied
 // into an SSL context that the connection then uses.
+#include <windows.h>
+// After windows.h, which it needs; before OpenSSL, which undoes its clashing names.
+#include <wincrypt.h>
+
 #include <mosquitto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <wincrypt.h>
-#include <windows.h>
 
 #include "forward/MosquittoClient.h"
 
