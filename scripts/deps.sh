@@ -48,7 +48,7 @@ QV_BENCH_PACKAGES=(libbenchmark-dev)
 # What the Windows build and its runs under Wine need (scripts/windows-test.sh): the MinGW-w64
 # cross compilers, Wine, socat for the pty pairs mapped as COM ports, the GoogleTest sources the
 # suites are built from, Qt's host tools (moc, rcc, uic) for the program built with the Qt MinGW
-# kit, and NSIS for its installer.
+# kit, NSIS for its installer, and the broker the Windows program forwards to.
 QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
                      wine64 socat gkermit xvfb xauth libgtest-dev libgmock-dev nsis
-                     qt6-base-dev-tools)
+                     qt6-base-dev-tools mosquitto mosquitto-clients openssl)
