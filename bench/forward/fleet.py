@@ -134,7 +134,8 @@ def main():
             rss_app = max(rss_app, rss_mib(first))
             rss_broker = max(rss_broker, rss_mib(broker.pid))
             with open(f"{work}/sub.out", "rb") as f:
-                return sum(1 for line in f if line.startswith(b"qvfleet/")) >= total
+                return len({line.split(b" ")[0] + line.split(b'"seq":')[1].split(b",")[0]
+                            for line in f if line.startswith(b"qvfleet/")}) >= total
 
         wait_for(arrived, 600, "every record at the subscriber")
         elapsed = time.monotonic() - started
@@ -147,10 +148,10 @@ def main():
                 if line.startswith(b"qvfleet/"):
                     topic, payload = line.split(b" ", 1)
                     seen[(topic, json.loads(payload)["seq"])] += 1
-        stored = sum(os.path.getsize(f"{d}/data.txt") for d, _ in apps)
-        record_size = len(f"pc0 record {0:06d};lotto 42;qty 7")
+        stored = sum(os.path.getsize(f"{d}/data.txt") // len(f"pc{i} record {0:06d};lotto 42;qty 7")
+                     for i, (d, _) in enumerate(apps))
         print(f"instances {args.instances}, records each {args.records}, total {total}")
-        print(f"stored in the data files: {stored // record_size} records "
+        print(f"stored in the data files: {stored} records "
               f"(terminals that failed: {failed_terminals})")
         print(f"arrived: {len(seen)} distinct, lost {total - len(seen)}, "
               f"duplicates {sum(seen.values()) - len(seen)}")

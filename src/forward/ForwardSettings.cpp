@@ -1,6 +1,7 @@
 #include "forward/ForwardSettings.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "common/ErrorCodes.h"
 #include "config/IniFile.h"
@@ -13,6 +14,17 @@ constexpr std::string_view kSection = "Forwarding";
 bool ParseNumber(std::string_view text, int64_t& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// A short mark of the configuration file's full path: two programs on one PC whose INI files
+// share a name (in different folders) must not share a client id, or the broker would drop
+// each one's connection whenever the other connects.
+std::string PathMark(std::string_view path) {
+  uint32_t hash = 2166136261u;
+  for (const char c : path) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
 }
 
 }  // namespace
@@ -60,8 +72,9 @@ std::optional<ForwardSettings> ReadForwardSettings(const IniFile& ini, const For
   if (s.topic.empty() || s.topic.find_first_of("+#") != std::string::npos) {
     throw ForwardConfigError(ErrorMessage(err::kForwardBadTopic) + " (" + s.topic + ")");
   }
-  s.clientId =
-      ini.ReadString(kSection, "ClientId", "quorvane-" + names.hostName + "-" + names.iniName);
+  s.clientId = ini.ReadString(
+      kSection, "ClientId",
+      "quorvane-" + names.hostName + "-" + names.iniName + "-" + PathMark(ini.Path()));
   s.username = ini.ReadString(kSection, "Username", "");
   s.passwordFile = ini.ReadString(kSection, "PasswordFile", "");
   s.caFile = ini.ReadString(kSection, "CaFile", "");

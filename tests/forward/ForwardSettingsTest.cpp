@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/ErrorCodes.h"
 #include "config/IniFile.h"
 #include "forward/SecretFile.h"
@@ -56,7 +58,12 @@ TEST_F(ForwardSection, DefaultsComeFromTheHostAndTheIniName) {
   const auto s = Read("[Forwarding]\r\nBroker=mqtt://b\r\n");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->topic, "quorvane/pc1/q");
-  EXPECT_EQ(s->clientId, "quorvane-pc1-q");
+  EXPECT_TRUE(s->clientId.starts_with("quorvane-pc1-q-")) << s->clientId;
+  // Two INI files of one name in two folders: two clients, not one that keeps replacing itself.
+  std::filesystem::create_directory(dir_.Path() / "other");
+  dir_.Write("other/q.INI", "[Forwarding]\r\nBroker=mqtt://b\r\n");
+  const auto other = ReadForwardSettings(IniFile(dir_.File("other/q.INI")), {"pc1", "q"});
+  EXPECT_NE(other->clientId, s->clientId);
   EXPECT_EQ(s->outboxLimit, kDefaultOutboxLimit);
   EXPECT_TRUE(s->username.empty());
 }
