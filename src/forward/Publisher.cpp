@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "common/ErrorCodes.h"
@@ -57,9 +58,13 @@ bool Publisher::Wait(std::chrono::milliseconds time) {
 void Publisher::Run() {
   bool everConnected = false;
   auto retry = std::chrono::milliseconds(kFirstRetry);
+  // Each wait is between half and all of the step: the PCs of a site that lost the broker
+  // together do not all come back in the same instant.
+  std::minstd_rand spread(static_cast<unsigned>(std::hash<std::string>{}(settings_.clientId)));
   while (Wait(0ms)) {
     if (Session(everConnected)) retry = kFirstRetry;
-    if (!Wait(retry)) break;
+    const auto half = retry / 2;
+    if (!Wait(half + std::chrono::milliseconds(spread() % (half.count() + 1)))) break;
     retry = std::min<std::chrono::milliseconds>(retry * 2, kLastRetry);
   }
 }

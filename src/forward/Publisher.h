@@ -1,7 +1,8 @@
 #pragma once
 // The thread that empties the outbox into the broker: connects, sends the waiting records in
 // order with QoS 1, marks each done on its PUBACK, keeps the retained health message fresh, and
-// after a loss connects again (waits doubling from 1 s to 30 s). The serial line never waits
+// after a loss connects again (waits doubling from 1 s to 30 s, each cut short at random by up to
+// half, so that many PCs do not return in step). The serial line never waits
 // for it: it only reads the outbox, which the UI thread appends to.
 //
 //   Publisher(settings, password, outbox, feed)   starts the thread
