@@ -42,6 +42,10 @@ for page in quorvane qv-termsim qv-linesim; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz"
 done
 
+# The forwarder's MQTT library comes with the package's dependencies.
+dpkg-deb -f "$deb" Depends | grep -q 'libmosquitto1' ||
+  { echo "the package does not depend on libmosquitto1"; exit 1; }
+
 desktop-file-validate "$root/usr/share/applications/quorvane.desktop"
 desktop-file-validate "$root/usr/share/quorvane/autostart/quorvane.desktop"
 grep -q 'TAG+="uaccess"' "$root/usr/share/quorvane/udev/60-quorvane-serial.rules"
