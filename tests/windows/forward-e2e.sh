@@ -51,6 +51,13 @@ forward_e2e() {
   } >"$QV_WORK/broker.conf"
   mosquitto -c "$QV_WORK/broker.conf" >"$QV_WORK/broker.log" 2>&1 &
   broker_pid=$!
+  # The subscriber gives up at once on a broker that does not listen yet.
+  if ! forward_wait "$QV_WORK/broker.log" "running" 20; then
+    echo "forward e2e: the broker did not start" >&2
+    cat "$QV_WORK/broker.log" >&2
+    kill "$broker_pid" 2>/dev/null
+    return 1
+  fi
   stdbuf -oL mosquitto_sub -d -h 127.0.0.1 -p "$port" --cafile "$tls/ca.crt" -q 1 -v \
          -t "$topic/#" >"$QV_WORK/sub.out" 2>&1 &
   sub_pid=$!
