@@ -10,9 +10,9 @@
 //                                     host, port and TLS; false for anything else
 //
 // Keys: Broker, Topic (default quorvane/<host>/<INI name>), ClientId (default
-// quorvane-<host>-<INI name>-<8 hex digits from the INI's full path>), Username, PasswordFile, CaFile, OutboxLimit (records kept
-// unsent at most, default kDefaultOutboxLimit). The password itself never sits in the INI:
-// only the path of a file that holds it.
+// quorvane-<host>-<INI name>-<8 hex digits from the INI's full path>), Username, PasswordFile,
+// CaFile, OutboxLimit (records kept unsent at most, default kDefaultOutboxLimit). The password
+// itself never sits in the INI: only the path of a file that holds it.
 // Thread: any (reads the file once, at the start).
 #include <cstdint>
 #include <optional>
