@@ -33,12 +33,13 @@ qv_configure() {
 # What building and running Quorvane needs (qt6-translations-l10n: Qt's own buttons in Italian).
 QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev libgl-dev
                    libx11-dev libxtst-dev libudev-dev libwayland-dev libdbus-1-dev
-                   libsystemd-dev qt6-translations-l10n)
+                   libsystemd-dev qt6-translations-l10n libmosquitto-dev)
 # What the tests need on top: the test framework, the real peers, an X server, the fuzzing
-# compiler, a session bus for the stand-in desktop portal, systemd's analyser for the unit.
+# compiler, a session bus for the stand-in desktop portal, systemd's analyser for the unit, a
+# broker with its clients and openssl for the forwarding tests' certificates.
 QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ckermit xvfb xauth
                   x11-xkb-utils xkb-data clang libclang-rt-14-dev libxkbcommon-dev sway wev
-                  locales dbus-daemon systemd)
+                  locales dbus-daemon systemd mosquitto mosquitto-clients openssl)
 # What scripts/screenshots.sh needs on top of the build: a window manager for the frames, input
 # for the menus, and the picture taker.
 QV_SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick gkermit)
@@ -47,7 +48,7 @@ QV_BENCH_PACKAGES=(libbenchmark-dev)
 # What the Windows build and its runs under Wine need (scripts/windows-test.sh): the MinGW-w64
 # cross compilers, Wine, socat for the pty pairs mapped as COM ports, the GoogleTest sources the
 # suites are built from, Qt's host tools (moc, rcc, uic) for the program built with the Qt MinGW
-# kit, and NSIS for its installer.
+# kit, NSIS for its installer, and the broker the Windows program forwards to.
 QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
                      wine64 socat gkermit xvfb xauth libgtest-dev libgmock-dev nsis
-                     qt6-base-dev-tools)
+                     qt6-base-dev-tools mosquitto mosquitto-clients openssl)

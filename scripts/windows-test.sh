@@ -219,6 +219,13 @@ if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL=
      QV_TERMSIM="$termsim" QV_WORK="$run/program" long_path_e2e; then
   failed=1
 fi
+echo "== windows: quorvane.exe forwards a record to a Linux mosquitto over TLS"
+source tests/windows/forward-e2e.sh
+mkdir -p "$run/forward"
+if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+     QV_TERMSIM="$termsim" QV_WORK="$run/forward" forward_e2e; then
+  failed=1
+fi
 echo "== windows: the keyboard modes of quorvane.exe, typing into a Win32 window under Wine"
 if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
      QV_TERMSIM="$termsim" QV_WORK="$run/program" \

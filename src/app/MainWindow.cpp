@@ -30,6 +30,7 @@
 #include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
 #include "config/Utf8Path.h"
+#include "forward/Forwarder.h"
 #include "link/TerminalLink.h"
 #include "link/port/DeviceMap.h"
 #include "transfer/TransferProtocol.h"
@@ -125,6 +126,7 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
       settings_(settings),
       setup_(std::move(setup)),
       dialogs_(dialogs),
+      loop_(loop),
       title_(TitleFor(setup_.configPath)) {
   link_ = std::make_unique<TerminalLink>(settings_, *this, loop, *setup_.clock, setup_.keyboard,
                                          setup_.keyboardError);
@@ -149,7 +151,10 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
   setWindowState(Qt::WindowMinimized);
 }
 
-TFMain::~TFMain() { link_->MyProtocol().SetStatusDisplay(nullptr); }
+TFMain::~TFMain() {
+  link_->MyProtocol().SetStatusDisplay(nullptr);
+  link_->SetRecordSink(nullptr);
+}
 
 void TFMain::BuildControls() {
   auto* client = new QWidget(this);
@@ -329,6 +334,11 @@ void TFMain::FormShow() {
     noConfigurationReported_ = true;
     LogStatus(" Nessun file di configurazione: Gestione -> Configurazione lo crea in " +
               Utf8ToCp1252(settings_.ConfigFilePath));
+  }
+  if (!forwardingRead_) {
+    forwardingRead_ = true;
+    forwarder_ = forward::Forwarder::Start(settings_.ConfigFilePath, settings_, *this, loop_);
+    if (forwarder_) link_->SetRecordSink(forwarder_.get());
   }
   if (settings_.PortSettingsMissing) {
     Notify("Controllare i parametri di configurazione della seriale");

@@ -51,6 +51,10 @@ class TFSettaPorta;
 class UiLoop;
 }  // namespace qv
 
+namespace qv::forward {
+class Forwarder;
+}
+
 namespace qv::app {
 
 class TFAbout;
@@ -131,7 +135,11 @@ class TFMain final : public QMainWindow, public UiServices {
   AppSettings& settings_;
   MainWindowSetup setup_;
   UserDialogs& dialogs_;
+  UiLoop& loop_;
   std::unique_ptr<TerminalLink> link_;
+  // Started by the first FormShow whose configuration file has a "[Forwarding]" section.
+  std::unique_ptr<forward::Forwarder> forwarder_;
+  bool forwardingRead_ = false;
   bool sessionEnding_ = false;            // the close under way needs no question
   bool trayAvailable_ = false;            // a tray was found, at the start or by trayWatch_
   bool noConfigurationReported_ = false;  // the first start's advice is given once a run

@@ -80,6 +80,25 @@ inline constexpr int kKeyboardPortalClosed = -7014;
 inline constexpr int kKeyboardDisplayLost = -7015;
 inline constexpr int kKeyboardWaylandLost = -7016;
 inline constexpr int kKeyboardPortalBusLost = -7017;
+// Forwarding records to a broker: a "[Forwarding]" section it cannot start with...
+inline constexpr int kForwardBadBroker = -8001;
+inline constexpr int kForwardBadTopic = -8002;
+inline constexpr int kForwardBadOutboxLimit = -8003;
+inline constexpr int kForwardSecretExposed = -8004;
+inline constexpr int kForwardSecretUnreadable = -8005;
+inline constexpr int kForwardOutboxUnusable = -8006;
+// ... the local outbox ...
+inline constexpr int kForwardOutboxWrite = -8007;
+inline constexpr int kForwardOutboxFull = -8008;
+inline constexpr int kForwardOutboxRoom = -8009;
+// ... and the connection to the broker.
+inline constexpr int kForwardStarted = -8010;
+inline constexpr int kForwardConnected = -8011;
+inline constexpr int kForwardBack = -8012;
+inline constexpr int kForwardLost = -8013;
+inline constexpr int kForwardRefused = -8014;
+inline constexpr int kForwardUnreachable = -8015;
+inline constexpr int kForwardTlsFailed = -8016;
 
 // OS errors with no code of their own are kept apart from ours: -(kOsErrorBase + errno).
 inline constexpr int kOsErrorBase = 10000;

@@ -19,8 +19,10 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop, 
       receiver_(*this, ui),
       delivery_(settings, ui, keyboard, std::move(keyboardError)),
       upload_(settings, ui, port_, myProtocol_, [this] { OpenConnection(); }),
-      reconnect_(port_, settings, ui, loop, clock,
-                 [this] { qv::OpenConnection(port_, settings_, ui_, OpenRequest::kReconnect); }) {
+      reconnect_(port_, settings, ui, loop, clock, [this] {
+        qv::OpenConnection(port_, settings_, ui_, OpenRequest::kReconnect);
+        TellPortState();
+      }) {
   ConfigureMyProtocol(myProtocol_, port_);
   myProtocol_.OnProtocolFinish = [this](TTransferProtocol&, int errorCode) {
     ShowFailures([&] { MyProtocolProtocolFinish(errorCode); });
@@ -33,6 +35,7 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop, 
   });
   port_.SetOnPortLost([this](int code) {
     ReportPortLost(settings_, ui_, code);
+    TellPortState();
     reconnect_.Watch();
   });
 }
@@ -46,18 +49,30 @@ TerminalLink::~TerminalLink() {
 void TerminalLink::OpenConnection() {
   reconnect_.Stop();
   qv::OpenConnection(port_, settings_, ui_);
+  TellPortState();
   if (!port_.Open()) reconnect_.WatchIfMissing();
 }
 
 void TerminalLink::OpenConnectionUnattended() {
   reconnect_.Stop();
   qv::OpenConnection(port_, settings_, ui_);
+  TellPortState();
   if (!port_.Open()) reconnect_.Watch();
 }
 
 void TerminalLink::CloseConnection() {
   reconnect_.Stop();
   qv::CloseConnection(port_, settings_, ui_);
+  TellPortState();
+}
+
+void TerminalLink::SetRecordSink(RecordSink* sink) {
+  sink_ = sink;
+  TellPortState();
+}
+
+void TerminalLink::TellPortState() {
+  if (sink_) sink_->PortChanged(port_.Open());
 }
 
 void TerminalLink::SendFilesToTerminal() { upload_.SendFilesToTerminal(); }
@@ -119,16 +134,26 @@ void TerminalLink::PortaSerialeTriggerAvail(size_t count) {
   }
 }
 
-void TerminalLink::SendText(std::string_view reply) { port_.SendText(reply); }
+void TerminalLink::SendText(std::string_view reply) {
+  port_.SendText(reply);
+  if (sink_ && reply == "k") sink_->Refused();
+}
 
 void TerminalLink::DiscardInput() { port_.DiscardInput(); }
 
+// A stored record reaches the sink after its flush and before its "o" (the receiver answers
+// once this returns); a typed one after its typing, which followed its "o".
 std::optional<std::string> TerminalLink::DeliverData(std::string_view data) {
-  return delivery_.DeliverData(data);
+  std::optional<std::string> failure = delivery_.DeliverData(data);
+  if (sink_ && !failure) sink_->Kept(SubstituteChars(settings_, data));
+  return failure;
 }
 
 void TerminalLink::DeliverReaderString(std::string_view content) {
   delivery_.DeliverReaderString(content);
+  if (sink_ && settings_.Modo == kModeReader) {
+    sink_->Kept(DecorateReaderString(settings_, content));
+  }
 }
 
 }  // namespace qv

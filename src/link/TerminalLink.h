@@ -17,6 +17,8 @@
 //   MyProtocol()               the transfer component (the app gives it its status display)
 //   SendFilesToTerminal()      the upload (the receiver calls it on an end of transmission)
 //   MyProtocolProtocolFinish(code)   the transfer's end: outcome logged, resume command sent
+//   SetRecordSink(sink)        who else learns of each record kept or refused and of the port's
+//                              state (RecordSink.h); null (the default): nobody
 //
 // Each open of the port starts the receiver afresh (LineProtocol::Reset), as the port itself
 // starts with nothing waiting: nothing the terminal sent before an open is answered after it.
@@ -40,6 +42,7 @@
 #include "link/FileUpload.h"
 #include "link/LineProtocol.h"
 #include "link/RecordDelivery.h"
+#include "link/RecordSink.h"
 #include "link/port/ComPort.h"
 #include "transfer/TransferProtocol.h"
 
@@ -69,11 +72,14 @@ class TerminalLink final : private LineHooks {
   void SendFilesToTerminal() override;
   void MyProtocolProtocolFinish(int errorCode);
 
+  void SetRecordSink(RecordSink* sink);
+
  private:
   void OnTriggerAvail(uint16_t count);
   void HandleEvent(size_t count);
   bool ShowFailures(const std::function<void()>& handler);
   void PortaSerialeTriggerAvail(size_t count);
+  void TellPortState();
 
   // LineHooks
   void SendText(std::string_view reply) override;
@@ -92,9 +98,10 @@ class TerminalLink final : private LineHooks {
   RecordDelivery delivery_;
   FileUpload upload_;
   AutoReconnect reconnect_;  // after port_: it reopens it
-  int receiverReset_ = 0;    // the port callback that resets the receiver at each open
-  bool handling_ = false;    // a port event is being handled
-  bool deferred_ = false;    // another one arrived meanwhile
+  RecordSink* sink_ = nullptr;
+  int receiverReset_ = 0;  // the port callback that resets the receiver at each open
+  bool handling_ = false;  // a port event is being handled
+  bool deferred_ = false;  // another one arrived meanwhile
 };
 
 }  // namespace qv

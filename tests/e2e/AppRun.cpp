@@ -102,7 +102,7 @@ void AppRun::WriteIni(const AppConfig& config, const std::string& comPath) {
       ini << key << i << "=" << Code(config, key + std::to_string(i)) << "\r\n";
     }
   }
-  ini << "[Device Map]\r\nCOM1=" << comPath << "\r\n";
+  ini << "[Device Map]\r\nCOM1=" << comPath << "\r\n" << config.iniTail;
 }
 
 TerminalResult AppRun::Terminal(std::vector<std::string> args) {
@@ -167,6 +167,20 @@ std::string AppRun::StopCable() {
     return report;
   }
   return {};
+}
+
+void AppRun::Kill() {
+  app_->Signal(SIGKILL);
+  app_->Finish(5s);
+  statusLog_ += app_->Errors();
+  app_.reset();
+}
+
+void AppRun::Restart() {
+  app_ = std::make_unique<ToolProcess>(command_);
+  if (!app_->AwaitErrors(kListening, 20s)) {
+    throw std::runtime_error("quorvane did not open its port again:\n" + app_->Errors());
+  }
 }
 
 }  // namespace qv::test

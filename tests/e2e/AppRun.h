@@ -22,6 +22,8 @@
 //   ExitStatus()              the program's exit status, after Stop() or Finish()
 //   Command()                 the program's command line, to start it again (a second start)
 //   IniPath() / Pid()         the run's INI; the running program's process id
+//   Kill()                    SIGKILL to the program, as a crash or a power cut would end it
+//   Restart()                 starts the program again in the same folder, after Kill()
 //
 // The program reads its INI beside its own executable, or the one its "--config" names, so
 // each run has its own copy of it.
@@ -54,6 +56,7 @@ struct AppConfig {
   // Empty: the run's own runtime folder, hence its own locks. Else this one, shared with other
   // runs, as one user's copies share theirs.
   std::filesystem::path runtimeDir;
+  std::string iniTail;  // lines added at the end of the INI (sections of a test's own)
 };
 
 struct TerminalResult {
@@ -73,6 +76,8 @@ class AppRun {
   int ExitStatus() const { return exitStatus_; }
   void Unplug();
   void Replug();
+  void Kill();
+  void Restart();
   size_t StatusCount(const std::string& text) const;
   bool AwaitStatus(const std::string& text, size_t count, std::chrono::milliseconds limit);
   const std::string& StatusLog() const { return statusLog_; }

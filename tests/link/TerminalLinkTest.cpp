@@ -171,5 +171,50 @@ TEST(TerminalLink, EventDuringAMessageBoxWaitsForTheHandlingToEnd) {
                                                 "[/box]", refused}));
 }
 
+// Notes, at each call, what the terminal had been answered by then and what the data file held.
+class NotingSink final : public RecordSink {
+ public:
+  NotingSink(FarEnd& far, std::string file) : far_(far), file_(std::move(file)) {}
+  void Kept(std::string_view bytes) override {
+    kept.emplace_back(bytes);
+    answeredThen.push_back(far_.Received());
+    fileThen.push_back(ReadFileBytes(file_));
+  }
+  void Refused() override { ++refused; }
+  void PortChanged(bool open) override { ports.push_back(open); }
+
+  std::vector<std::string> kept, answeredThen, fileThen;
+  int refused = 0;
+  std::vector<bool> ports;
+
+ private:
+  FarEnd& far_;
+  std::string file_;
+};
+
+// What a forwarder is promised: a stored record (substituted as stored) reaches it once it is
+// in the data file and before its "o", so a record kept there makes the "o" true; a refused
+// record is counted and never handed over; the port's state follows opening and closing.
+TEST(TerminalLink, ASinkGetsAStoredRecordAfterItsFlushAndBeforeItsAnswer) {
+  TempDir dir;
+  AppSettings settings = DefaultSettings(dir.File("dati.txt"));
+  settings.Character1 = ';';
+  settings.Substitute1 = ',';
+  LinkFixture f(settings);
+  NotingSink sink(f.far, dir.File("dati.txt"));
+  f.link->SetRecordSink(&sink);
+  f.far.Send(Frame("@14") + Frame("@2A;CD") + Frame("@15") + Frame("@2Z;Z") + Frame("@13") +
+             Frame("@2xyz"));
+  f.Settle(3);
+  EXPECT_EQ(f.far.Received(), "oko");
+  EXPECT_EQ(sink.kept, (std::vector<std::string>{"A,CD", "xyz"}));
+  EXPECT_EQ(sink.answeredThen, (std::vector<std::string>{"", "ok"}));
+  EXPECT_EQ(sink.fileThen, (std::vector<std::string>{"A,CD", "A,CDxyz"}));
+  EXPECT_EQ(sink.refused, 1);
+  f.link->CloseConnection();
+  EXPECT_EQ(sink.ports, (std::vector<bool>{true, false}));
+  f.link->SetRecordSink(nullptr);
+}
+
 }  // namespace
 }  // namespace qv::test

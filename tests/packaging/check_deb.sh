@@ -53,6 +53,9 @@ fi
 dpkg-deb -f "$deb" Depends | grep -q 'libsystemd0' || { echo "no libsystemd0 among the dependencies"; exit 1; }
 # Installed, never enabled: no link of the package's own makes the service start.
 if [ -e "$root/etc/systemd" ]; then echo "the package enables a unit"; exit 1; fi
+# The forwarder's MQTT library comes with the package's dependencies.
+dpkg-deb -f "$deb" Depends | grep -q 'libmosquitto1' ||
+  { echo "the package does not depend on libmosquitto1"; exit 1; }
 
 desktop-file-validate "$root/usr/share/applications/quorvane.desktop"
 desktop-file-validate "$root/usr/share/quorvane/autostart/quorvane.desktop"
