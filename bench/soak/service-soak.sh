@@ -5,7 +5,7 @@
 # Also measured: the service's memory (VmRSS, VmHWM) and its CPU use while idle with its port
 # open.
 #
-#   bench/service-soak.sh [BUILD_DIR] [SECONDS] [UNPLUGS]    (defaults: build 600 10)
+#   bench/soak/service-soak.sh [BUILD_DIR] [SECONDS] [UNPLUGS]    (defaults: build 600 10)
 #
 # The rig: qv-linesim at 115200 baud, end A behind a link name (as a USB adapter is behind its
 # /dev/serial/by-id name) mapped as COM1, end B the terminal's. Each round the terminal sends
