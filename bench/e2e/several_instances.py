@@ -24,27 +24,11 @@ import sys
 import tempfile
 import time
 
+from hostile_volume import cpu_seconds, memory_kb
 from upload_efficiency import ini
 
 LISTENING = b" Attesa Dati Dalla Seriale"
 TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_ticks(pid):
-    """utime + stime of the process, in clock ticks."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
-
-
-def memory(pid):
-    values = {}
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            key, _, value = line.partition(":")
-            if key in ("VmRSS", "VmHWM"):
-                values[key] = int(value.split()[0])
-    return values
 
 
 def libraries(pid):
@@ -98,15 +82,15 @@ def main():
             runs.append((name, proc))
         for _, proc in runs:
             await_listening(proc)
-        start = {proc.pid: cpu_ticks(proc.pid) for _, proc in runs}
+        start = {proc.pid: cpu_seconds(proc.pid) for _, proc in runs}
         began = time.monotonic()
         time.sleep(args.idle_seconds)  # the idle period being measured
         elapsed = time.monotonic() - began
         print(f"{'copy':10} {'cpu':>8} {'VmRSS kB':>9} {'VmHWM kB':>9} {'libraries':>9}")
         for name, proc in runs:
-            used = (cpu_ticks(proc.pid) - start[proc.pid]) / TICKS
-            mem = memory(proc.pid)
-            print(f"{name:10} {100 * used / elapsed:7.3f}% {mem['VmRSS']:9} {mem['VmHWM']:9} "
+            used = cpu_seconds(proc.pid) - start[proc.pid]
+            rss, hwm = memory_kb(proc.pid)
+            print(f"{name:10} {100 * used / elapsed:7.3f}% {rss:9} {hwm:9} "
                   f"{libraries(proc.pid):9}")
         print(f"idle period {elapsed:.1f} s, clock tick {1000 / TICKS:.0f} ms")
     finally:
