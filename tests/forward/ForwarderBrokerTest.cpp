@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "MosquittoBroker.h"
 #include "Subscriber.h"
@@ -100,17 +103,26 @@ TEST_F(ForwarderFixture, RecordsArriveOnceInOrderByteExact) {
   EXPECT_TRUE(AwaitStatus(ErrorMessage(err::kForwardConnected))) << Status();
 }
 
-// The broker goes away while 1,000 records come in (a short outage: what matters is that the
-// records arrive while it is down, not how long it stays down), then comes back: all of them
-// arrive, in order, and the status log says lost and back.
+// How long the outage test keeps the broker down at least: by default only while the records
+// come in; QV_FORWARD_OUTAGE_SECONDS=60 makes it a minute (the retries then reach their 30 s
+// cap), for a run by hand that the suites have no time for.
+std::chrono::seconds OutageLength() {
+  const char* seconds = std::getenv("QV_FORWARD_OUTAGE_SECONDS");
+  return std::chrono::seconds(seconds ? std::atoi(seconds) : 0);
+}
+
+// The broker goes away while 1,000 records come in, then comes back: all of them arrive, in
+// order, and the status log says lost and back.
 TEST_F(ForwarderFixture, AnOutageLosesNothing) {
   test::MosquittoBroker broker;
   test::Subscriber sub(broker, topic_ + "/records", "outage");
   Start(broker);
   ASSERT_TRUE(AwaitStatus(ErrorMessage(err::kForwardConnected))) << Status();
   broker.Stop();
+  const auto down = std::chrono::steady_clock::now();
   ASSERT_TRUE(AwaitStatus(ErrorMessage(err::kForwardLost))) << Status();
   for (int i = 0; i < 1000; ++i) forwarder_->Kept("R" + std::to_string(i));
+  std::this_thread::sleep_until(down + OutageLength());  // the outage itself, not a wait
   broker.Start();
   const auto got = sub.AwaitRecords(1000, 60s);
   ASSERT_EQ(got.size(), 1000u) << Status();
