@@ -13,8 +13,8 @@
 # with a message and leave the installation whole; then the uninstall entry's own command with
 # the program running: exit code 0, the program ended, nothing left.
 #
-# Sourced by scripts/windows-test.sh after service-e2e.sh and reconnect-e2e.sh (their service_*
-# and reconnect_wait helpers); uses its WINEPREFIX and needs QV_SETUP (the installer), QV_WORK
+# Sourced by scripts/windows-test.sh after service-e2e.sh (its service_* helpers) and wait.sh
+# (the deadline waits); uses its WINEPREFIX and needs QV_SETUP (the installer), QV_WORK
 # (an empty folder) and QV_COM1_PTY (the pty Wine's COM1 must lead to, checked before the
 # service starts). Returns non-zero on any failure.
 
@@ -97,7 +97,7 @@ installer_start_service() {
   printf 'StopBits=1\r\nControlloFlusso=NESSUNO\r\n[Modality]\r\nModo=KR418\r\n' >>"$1/quorvane.INI"
   wine sc start Quorvane >/dev/null 2>&1
   if service_wait_state Quorvane RUNNING 30 &&
-     reconnect_wait "$1/quorvane-service.log" 'Seriale Aperta Com1' 10; then
+     qv_wait_line "$1/quorvane-service.log" 'Seriale Aperta Com1' 10; then
     return 0
   fi
   echo "installer: the installed service did not come up (state '$(service_state Quorvane)'):" >&2

@@ -10,8 +10,8 @@
 # services.exe, which lives as long as the Wine server: the caller keeps a persistent one
 # (wineserver -p) and ends it afterwards.
 #
-# Sourced by scripts/windows-test.sh after program-e2e.sh and reconnect-e2e.sh (their e2e_* and
-# reconnect_wait helpers); uses that script's WINEPREFIX and needs, set by the caller:
+# Sourced by scripts/windows-test.sh after program-e2e.sh (its e2e_* helpers) and wait.sh (the
+# deadline waits); uses that script's WINEPREFIX and needs, set by the caller:
 #   QV_DEPLOY    the deployment folder (copied, never run in place)
 #   QV_COM1_PTY  the pty Wine's COM1 must lead to (checked before the service starts)
 #   QV_TERMINAL  the Linux end of that pty pair
@@ -86,7 +86,7 @@ service_e2e() {
   wine sc create "$service_name" binPath= "\"$exe\" --config \"$ini\"" start= demand >/dev/null 2>&1
   wine sc start "$service_name" >/dev/null 2>&1
   if service_wait_state "$service_name" RUNNING 30 &&
-     reconnect_wait "$log" 'Seriale Aperta Com1' 10; then
+     qv_wait_line "$log" 'Seriale Aperta Com1' 10; then
     echo "service e2e: sc start: RUNNING, COM1 open"
   else
     echo "service e2e: the service did not come up (state '$(service_state "$service_name")')" >&2
@@ -111,8 +111,8 @@ service_e2e() {
 
   wine sc stop "$service_name" >/dev/null 2>&1
   if service_wait_state "$service_name" STOPPED 20 &&
-     reconnect_wait "$log" 'Seriale Com 1 Chiusa' 1 &&
-     reconnect_wait "$log" 'fermato, stato di uscita 0' 1; then
+     qv_wait_line "$log" 'Seriale Com 1 Chiusa' 1 &&
+     qv_wait_line "$log" 'fermato, stato di uscita 0' 1; then
     echo "service e2e: sc stop: port closed, STOPPED:"
     grep -E 'Chiusa|fermato' "$log" | sed 's/^/  /'
   else
