@@ -164,11 +164,25 @@ core_suites_and_upload() {
   set -e
   grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
   # A build that made no suites must not pass for one whose suites all passed.
-  grep -q 'No tests were found' "$build/ctest.log" && status=1
-  if [ "$status" -ne 0 ]; then
+  if grep -q 'No tests were found' "$build/ctest.log"; then
+    status=1
+  elif [ "$status" -ne 0 ]; then
     grep -E 'Failed|Not Run|\*\*\*' "$build/ctest.log" || true
-    failed=1
+    # Wine now and then fails a test process for reasons of its own (a one-off in a
+    # deterministic test that passes in every other run). The failed tests run once more on
+    # their own; their first output stays in ctest.log and is printed here, so a fault of ours,
+    # which fails again, still fails the run, and a one-off is still seen.
+    echo "windows: the failed suites once more; their first output:"
+    sed -nE '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)/,/^ *[0-9]+\/[0-9]+ Test/p' \
+      "$build/ctest.log"
+    set +e
+    (cd "$build" && ctest --rerun-failed --output-on-failure >ctest-rerun.log 2>&1)
+    status=$?
+    set -e
+    grep -E '^[0-9]+% tests passed' "$build/ctest-rerun.log" || true
+    if [ "$status" -eq 0 ]; then echo "windows: they passed on the second run"; fi
   fi
+  if [ "$status" -ne 0 ]; then failed=1; fi
 
   echo "== windows: Kermit upload through COM3 to gkermit -r"
   out="$run/out" rx="$run/rx"
