@@ -72,9 +72,9 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 run_stage release build/test-release.log release
 release_summary=$(ctest_summary build/test-release.log)
 run_stage asan build-asan/test-asan.log suite asan
-# The TSan build leaves out the window suites (see tests/CMakeLists.txt); these runs of the whole
-# program drive Qt as well.
-run_stage tsan build-tsan/test-tsan.log suite tsan -E 'E2e|Fault'
+# The TSan build leaves out the window suites and the runs of the whole program (see
+# tests/CMakeLists.txt).
+run_stage tsan build-tsan/test-tsan.log suite tsan
 run_stage fuzz build-fuzz/test-fuzz.log fuzz
 
 # The Windows build of the core, cross-built with MinGW-w64 and run under Wine.

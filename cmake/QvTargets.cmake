@@ -12,6 +12,7 @@ function(qv_add_test name)
   qv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_testsupport GTest::gtest GTest::gmock
                         GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM qv_testsupport)
   # The cases' own names identify them; a printed parameter would add a byte dump to the name.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ${ARG_PROPERTIES})

@@ -21,12 +21,14 @@ qv_install_packages() {
 
 # qv_configure PRESET [cmake args...]: configures a preset, through the compiler cache when there
 # is one (repeat builds then cost little; the cache lives in ~/.cache/ccache unless CCACHE_DIR
-# says otherwise).
+# says otherwise). The suites' files use precompiled headers, which the cache takes only with
+# these two relaxations (no file of ours uses the compile date or time).
 qv_configure() {
   local preset=$1
   shift
   local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  command -v ccache >/dev/null &&
+    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
   cmake --preset "$preset" "${launcher[@]}" "$@" >/dev/null
 }
 
