@@ -180,7 +180,7 @@ core_suites_and_upload() {
   (cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
   gkermit_pid=$!
   qv_wait_reading "$gkermit_pid" 10 || echo "upload: gkermit does not read its line yet" >&2
-  if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
+  if wine "$build/tools/kermitsend/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
           --folder "$(winepath -w "$out")"; then
     wait "$gkermit_pid" || true
     gkermit_pid=""
