@@ -8,8 +8,9 @@
 #
 # usage: run_targets.sh BUILD_DIR SECONDS [PARALLEL] [TARGET...]
 #   PARALLEL  targets run at the same time (default 1); each uses one core
-#   TARGET    names without the fuzz_ prefix (default: every target the build made, so that
-#             fuzz/CMakeLists.txt is the one list of them)
+#   TARGET    names without the fuzz_ prefix (default: every target of the configuration, from
+#             the list fuzz/CMakeLists.txt writes into BUILD_DIR/fuzz/targets.txt, the one list
+#             of them)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -19,13 +20,11 @@ parallel="${3:-1}"
 shift $(($# < 3 ? $# : 3))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for binary in "$build"/fuzz/fuzz_*; do
-    [ -x "$binary" ] && targets+=("${binary##*/fuzz_}")
-  done
-  if [ ${#targets[@]} -eq 0 ]; then
-    echo "no fuzz targets in $build/fuzz (build the qv_fuzz target of a QV_FUZZ configuration)" >&2
+  if [ ! -f "$build/fuzz/targets.txt" ]; then
+    echo "no list of fuzz targets in $build/fuzz (configure with the fuzz preset)" >&2
     exit 1
   fi
+  mapfile -t targets <"$build/fuzz/targets.txt"
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qv-fuzz-run.XXXXXX")"

@@ -23,6 +23,10 @@
 #        screenshots, unplug, the service), keeping the installer's (while working on the
 #        installer).
 set -euo pipefail
+# The keystroke test types into a window of its own and the program draws its windows: Wine needs
+# an X server, one of the run's own that ends with it.
+source "$(dirname "$0")/xvfb.sh"
+qv_rerun_in_xvfb "$0" "$@"
 cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/deps.sh
@@ -69,10 +73,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-# The keystroke test types into a window of its own: Wine needs an X server for that.
-source scripts/xvfb.sh
 source tests/windows/wait.sh
-qv_start_xvfb
 
 run=$(mktemp -d)
 socat_pids=()
@@ -87,7 +88,6 @@ cleanup() {
   fi
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$run"
-  [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
   return 0
 }
 trap cleanup EXIT
@@ -194,7 +194,7 @@ core_suites_and_upload() {
   (cd "$rx" && exec gkermit -r -i -q <"$run/kermit" >"$run/kermit") &
   gkermit_pid=$!
   qv_wait_reading "$gkermit_pid" 10 || echo "upload: gkermit does not read its line yet" >&2
-  if wine "$build/bench/e2e/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
+  if wine "$build/tools/kermitsend/qv-kermit-send.exe" --line '\\.\COM3' --baud 115200 \
           --folder "$(winepath -w "$out")"; then
     wait "$gkermit_pid" || true
     gkermit_pid=""
@@ -215,6 +215,15 @@ if [ "${QV_WINDOWS_SUITES:-1}" = 1 ]; then
 fi
 
 program_runs_start=$SECONDS
+# program_run WORK COMMAND...: one of the program's runs under Wine, with the settings they
+# share: the deployment folder, COM1's pty and the terminal's end of the pair, the native
+# simulated terminal and WORK as the run's folder. A failed run fails the whole script.
+program_run() {
+  local work=$1
+  shift
+  QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
+    QV_TERMSIM="$termsim" QV_WORK="$work" "$@" || failed=1
+}
 # The service's helpers and the wait for a log line serve the program's runs and the
 # installer's.
 source tests/windows/reconnect-e2e.sh
@@ -224,39 +233,22 @@ if [ "${QV_WINDOWS_PROGRAM_E2E:-1}" = 1 ]; then
 echo "== windows: quorvane.exe end to end under Wine (COM1, qv-termsim, gkermit)"
 source tests/windows/program-e2e.sh
 mkdir -p "$run/program"
-if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-     QV_TERMSIM="$termsim" QV_WORK="$run/program" program_e2e; then
-  failed=1
-fi
+program_run "$run/program" program_e2e
 echo "== windows: quorvane.exe with a data file and an upload folder over 260 characters deep"
-if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-     QV_TERMSIM="$termsim" QV_WORK="$run/program" long_path_e2e; then
-  failed=1
-fi
+program_run "$run/program" long_path_e2e
 echo "== windows: quorvane.exe forwards a record to a Linux mosquitto over TLS"
 source tests/windows/forward-e2e.sh
 mkdir -p "$run/forward"
-if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-     QV_TERMSIM="$termsim" QV_WORK="$run/forward" forward_e2e; then
-  failed=1
-fi
+program_run "$run/forward" forward_e2e
 echo "== windows: the keyboard modes of quorvane.exe, typing into a Win32 window under Wine"
-if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-     QV_TERMSIM="$termsim" QV_WORK="$run/program" \
-     QV_SINK="$program_build/tests/windows/qv-typing-sink.exe" keyboard_e2e; then
-  failed=1
-fi
+QV_SINK="$program_build/tests/windows/qv-typing-sink.exe" program_run "$run/program" keyboard_e2e
 
 # QV_WINDOWS_SCREENSHOTS=<folder> also takes the documentation's pictures (docs/screenshots).
 if [ -n "${QV_WINDOWS_SCREENSHOTS:-}" ]; then
   echo "== windows: screenshots into $QV_WINDOWS_SCREENSHOTS"
-  if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-       QV_TERMSIM="$termsim" QV_WORK="$run/program" \
-       QV_SHOT="$program_build/tests/windows/qv-window-shot.exe" \
-       QV_SETUP="$program_build/quorvane-setup.exe" \
-       QV_SHOTS="$(realpath "$QV_WINDOWS_SCREENSHOTS")" windows_screenshots; then
-    failed=1
-  fi
+  QV_SHOT="$program_build/tests/windows/qv-window-shot.exe" \
+    QV_SETUP="$program_build/quorvane-setup.exe" QV_SHOTS="$(realpath "$QV_WINDOWS_SCREENSHOTS")" \
+    program_run "$run/program" windows_screenshots
 fi
 
 echo "== windows: quorvane.exe reopens COM4 by itself after an unplug"
@@ -279,16 +271,10 @@ replug_plug() {
   rm -f "$run/replug-near" "$run/replug-far"
   pty_pair replug-near replug-far && replug_pid=${socat_pids[-1]} && replug_check
 }
-if ! QV_DEPLOY="$program_build/deploy" QV_TERMSIM="$termsim" QV_WORK="$run/program" \
-     reconnect_e2e; then
-  failed=1
-fi
+program_run "$run/program" reconnect_e2e
 
 echo "== windows: quorvane-service.exe as a service of Wine's service manager (COM1, qv-termsim)"
-if ! QV_DEPLOY="$program_build/deploy" QV_COM1_PTY="${ports[com1]}" QV_TERMINAL="$run/far" \
-     QV_TERMSIM="$termsim" QV_WORK="$run/program" service_e2e; then
-  failed=1
-fi
+program_run "$run/program" service_e2e
 fi
 
 echo "== windows: the installer under Wine (install, upgrade and uninstall, with the program running)"

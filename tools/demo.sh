@@ -70,6 +70,10 @@ qv_write_demo_ini "$demo/bin/quorvane.INI" "$baud" KR418 "$demo/dati.txt" "$demo
 "$linesim" --baud "$baud" --link-a "$demo/com1" --link-b "$demo/terminal" > "$demo/cable.log" &
 pids+=($!)
 for _ in $(seq 1 50); do [ -e "$demo/terminal" ] && break; sleep 0.1; done
+if [ ! -e "$demo/terminal" ]; then
+  echo "The simulated cable did not start: $(cat "$demo/cable.log")" >&2
+  exit 1
+fi
 
 XDG_RUNTIME_DIR="$demo/run" "$demo/bin/quorvane" 2>"$demo/status.log" &
 app_pid=$!

@@ -216,7 +216,7 @@ def run_ckermit_a(build, work, cable):
 def run_ours_b(build, work, cable):
     receiver = ckermit_receiver(cable, os.path.join(work, "download"))
     time.sleep(0.5)
-    subprocess.run([os.path.join(build, "bench/e2e/qv-kermit-send"), "--line", cable.a, "--baud",
+    subprocess.run([os.path.join(build, "tools/kermitsend/qv-kermit-send"), "--line", cable.a, "--baud",
                     str(cable.baud), "--folder", os.path.join(work, "upload"), "--max-len", "1024",
                     "--windows", "27", "--check", "3"], check=True, timeout=1800, **QUIET)
     receiver.wait(timeout=60)

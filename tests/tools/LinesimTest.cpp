@@ -99,7 +99,8 @@ TEST(Linesim, SurvivesTheFarEndClosingAndReopeningWithoutSpinning) {
     EXPECT_EQ(ReadFor(a, msg.size() + 5, 2s), msg + " back");
     close(b);
   }
-  // With end B closed, the cable must wait, not spin on the closed end.
+  // With end B closed, the cable must wait, not spin on the closed end. The half second below
+  // is the span over which its CPU time is read, not a wait for anything.
   const long before = CpuTicks(cable.process->Pid());
   std::this_thread::sleep_for(500ms);
   EXPECT_LE(CpuTicks(cable.process->Pid()) - before, 10) << "qv-linesim spins while idle";

@@ -97,8 +97,12 @@ TEST(Termsim, RefusesRecordsThatWouldBreakFramingUnlessAskedToSendThemRaw) {
     ScriptedReceiver receiver(pty.master, ReceiverPolicy::Honest);
     const auto refused = RunTermsim(pty.path, {"--record", "fine", "--record", record});
     EXPECT_EQ(refused.exit, 2) << record;
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(receiver.BytesSeen(), "") << "nothing may be sent before the refusal";
+    // A closing byte of our own once the simulator has ended: whatever it sent is ahead of that
+    // byte on the line, so once the receiver has the byte it has everything.
+    ASSERT_EQ(write(pty.slave, "#", 1), 1);
+    const auto deadline = qvtools::Deadline::In(5s);
+    while (receiver.BytesSeen().empty() && !deadline.Passed()) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(receiver.BytesSeen(), "#") << "nothing may be sent before the refusal";
 
     const auto raw = RunTermsim(pty.path, {"--raw-framing", "--record", record});
     EXPECT_EQ(raw.exit, 0) << record << raw.err;

@@ -5,11 +5,11 @@
 //     wait TITLE        waits (10 s) for a visible top-level window so titled and brings it forward
 //     keys K1,K2,...    types keys into the foreground window: alt, enter, escape, tab, space,
 //                       up, down, left, right
-//     sleep MS          waits
 //     shot TITLE FILE   brings the window forward and saves what the screen shows of it as PNG
 //
 // Where several windows share the title, the largest is meant (a message box is smaller than
 // the main window). Exits 1 when a window does not come or a picture cannot be saved.
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -46,18 +46,26 @@ BOOL CALLBACK Visit(HWND window, LPARAM data) {
   return TRUE;
 }
 
+// Brings the window forward; true once it is the foreground window, false at the deadline.
+bool BringForward(HWND window, const QDeadlineTimer& deadline) {
+  SetForegroundWindow(window);
+  while (GetForegroundWindow() != window) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
 HWND WaitFor(const QString& title) {
-  for (int tries = 0; tries < 100; ++tries) {
+  const QDeadlineTimer deadline(10000);
+  do {
     Search search{title.toStdWString()};
     EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr) {
-      SetForegroundWindow(search.found);
-      QThread::msleep(300);
-      return search.found;
-    }
+    if (search.found != nullptr && BringForward(search.found, deadline)) return search.found;
     QThread::msleep(100);
-  }
-  std::fprintf(stderr, "qv-window-shot: no window \"%s\"\n", title.toLocal8Bit().constData());
+  } while (!deadline.hasExpired());
+  std::fprintf(stderr, "qv-window-shot: no window \"%s\" in the foreground\n",
+               title.toLocal8Bit().constData());
   return nullptr;
 }
 
@@ -67,6 +75,8 @@ void Press(WORD key) {
   input[0].ki.wVk = input[1].ki.wVk = key;
   input[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, input, sizeof(INPUT));
+  // A key may open a menu, whose popup must hold the focus before the next key comes. Windows
+  // tells another process nothing of when that is, so this pause is the program's time to react.
   QThread::msleep(250);
 }
 
@@ -89,7 +99,9 @@ bool Keys(const QString& list) {
 bool Shot(const QString& title, const QString& file) {
   HWND window = WaitFor(title);
   if (window == nullptr) return false;
-  QThread::msleep(500);
+  // Painted now, before the picture is taken: with RDW_UPDATENOW the window's own thread has
+  // handled the WM_PAINT when RedrawWindow returns.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   RECT rect;
   GetWindowRect(window, &rect);
   const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(
@@ -113,9 +125,6 @@ int main(int argc, char** argv) {
       done = WaitFor(args[++i]) != nullptr;
     } else if (step == "keys" && i + 1 < args.size()) {
       done = Keys(args[++i]);
-    } else if (step == "sleep" && i + 1 < args.size()) {
-      QThread::msleep(args[++i].toULong());
-      done = true;
     } else if (step == "shot" && i + 2 < args.size()) {
       done = Shot(args[i + 1], args[i + 2]);
       i += 2;

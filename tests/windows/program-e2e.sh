@@ -255,11 +255,15 @@ keyboard_e2e() {
   local -a modes=("VO61/VU51" "EMULAZIONE TASTIERA")
   local -a codes=("Preamble1=91 Preamble3=60 Postamble1=62 Postamble2=93 Postamble3=13"
                   "Character1=59 Substitute1=44")
-  local -a steps=("--reader ABC123 --reader hello_world --reader $every"
-                  "--record art;12\\r --record x;y --bad-checksum never_typed --record $every")
+  # Each mode ends with a closing string: the program types in the order records arrive, so a
+  # stray keystroke from the ones before it would land ahead of it, and once it is there the
+  # text is whole.
+  local -a steps=("--reader ABC123 --reader hello_world --reader $every --reader FINE"
+                  "--record art;12\\r --record x;y --bad-checksum never_typed --record $every
+                   --record fine\\r")
   # What the sink must read, as escapes of Windows-1252 bytes (the sink writes UTF-16LE).
-  local -a typed=("[<ABC123>]\\r\\n[<hello_world>]\\r\\n[<$every>]\\r\\n"
-                  "art,12\\r\\nx,y$every_substituted")
+  local -a typed=("[<ABC123>]\\r\\n[<hello_world>]\\r\\n[<$every>]\\r\\n[<FINE>]\\r\\n"
+                  "art,12\\r\\nx,y${every_substituted}fine\\r\\n")
   local i
   for i in 0 1; do
     e2e_check_com1 || return 1
@@ -273,13 +277,10 @@ keyboard_e2e() {
     # shellcheck disable=SC2086 # the steps are words on purpose
     out=$("$QV_TERMSIM" --line "$QV_TERMINAL" --baud 115200 --timeout 10000 ${steps[$i]} 2>&1) ||
       { echo "keyboard e2e (${names[$i]}): $out" >&2; result=1; }
-    # Keystrokes arrive a little after the answers; then nothing more may follow.
+    # Keystrokes arrive a little after the answers, up to the closing string.
     local expected="$QV_WORK/expected-typed-$i.txt"
     printf '%b' "${typed[$i]}" | iconv -f CP1252 -t UTF-16LE >"$expected"
     qv_wait 10 cmp -s "$expected" "$text" || true
-    # What a stray keystroke would add comes within this quiet time; the comparison below
-    # sees it then.
-    sleep 0.5
     if cmp -s "$expected" "$text"; then
       echo "keyboard e2e: ${names[$i]} (${modes[$i]}) typed into a Win32 window as expected," \
            "every Windows-1252 character exact"

@@ -1,8 +1,9 @@
 // qv-kermit-send: sends every file of a folder over a serial line with our own transfer
 // component, configured as the program configures it apart from packet length, window slots
 // and block check, so that larger packets and sliding windows can be measured without a
-// change to the program's own settings. upload_efficiency.py runs it through qv-linesim
-// against a C-Kermit receiver.
+// change to the program's own settings. bench/e2e/upload_efficiency.py runs it through
+// qv-linesim against a C-Kermit receiver; scripts/windows-test.sh sends through Wine's COM3
+// with it to gkermit.
 //
 //   qv-kermit-send --line PATH --baud N --folder DIR [--max-len N] [--windows N] [--check 1|2|3]
 //
