@@ -1,8 +1,8 @@
 #pragma once
-// TFAbout: the About box. Its line reads the application title, " Ver. " and the file version
+// AboutBox: the About box. Its line reads the application title, " Ver. " and the file version
 // of the running executable; an executable without a version gives the line ending in " Ver. ".
 //
-//   TFAbout(version, configPath, parent)   version() gives the file version text and
+//   AboutBox(version, configPath, parent)   version() gives the file version text and
 //                                          configPath() the configuration file in use (UTF-8
 //                                          text), read when the box is shown
 //   LbNameVer()                            the name and version line
@@ -20,10 +20,10 @@ class QLabel;
 
 namespace qv::app {
 
-class TFAbout final : public QDialog {
+class AboutBox final : public QDialog {
  public:
-  TFAbout(std::function<std::string()> version, std::function<std::string()> configPath,
-          QWidget* parent);
+  AboutBox(std::function<std::string()> version, std::function<std::string()> configPath,
+           QWidget* parent);
 
   QLabel* LbNameVer() const { return lbNameVer_; }
   QLabel* LbConfigFile() const { return lbConfigFile_; }
