@@ -3,11 +3,11 @@
 // of the running executable; an executable without a version gives the line ending in " Ver. ".
 //
 //   AboutBox(version, configPath, parent)   version() gives the file version text and
-//                                          configPath() the configuration file in use (UTF-8
-//                                          text), read when the box is shown
-//   LbNameVer()                            the name and version line
-//   LbConfigFile()                         the configuration file line, so a user who edits
-//                                          the INI by hand knows which one the program reads
+//                                           configPath() the configuration file in use (UTF-8
+//                                           text), read when the box is shown
+//   LbNameVer()                             the name and version line
+//   LbConfigFile()                          the configuration file line, so a user who edits
+//                                           the INI by hand knows which one the program reads
 //
 // The box is 397 by 179 pixels, and grows where its content needs more: a path of many lines,
 // a style with wide margins.

@@ -1,11 +1,12 @@
 #pragma once
-// TransferStatusDisplay: the transfer component's status display, shown in a TransferStatusWindow.
+// TransferStatusDisplay: the transfer component's status display, shown in a
+// TransferStatusWindow.
 //
-//   TransferStatusDisplay(onError, parent)   onError(message) reports a failed "Cancel"
-//   UpdateDisplay(first, last)         first: show and fill; last: hide; otherwise refill
-//   SetVisible(on)                     shows or hides the window (the upload's own calls)
-//   Snapshot()                         the component's values now (Protocol must be set)
-//   Window()                           the window (tests, screenshots)
+//   TransferStatusDisplay(onError, parent)  onError(message) reports a failed "Cancel"
+//   UpdateDisplay(first, last)              first: show and fill; last: hide; otherwise refill
+//   SetVisible(on)                          shows or hides the window (the upload's own calls)
+//   Snapshot()                              the component's values now (Protocol must be set)
+//   Window()                                the window (tests, screenshots)
 //
 // "Cancel" calls the component's CancelTransfer. Thread: UI thread only.
 #include <functional>

@@ -2,9 +2,9 @@
 // SettingsDialog: the settings dialog. It edits the one AppSettings record of the program.
 //
 //   SettingsDialog(settings, exe, ui, parent, ini)  a fresh dialog; showing it loads the INI
-//                                            file into `settings` and the controls: `ini`, the
-//                                            one named on the command line, or else the one
-//                                            found from `exe`
+//                                              file into `settings` and the controls: `ini`,
+//                                              the one named on the command line, or else the
+//                                              one found from `exe`
 //   BtSaveClick()       saves all keys, confirms with "Configurazione Memorizzata!" through
 //                       `ui`, sets settings.SettingsSaved; a failure goes to ui.ShowError
 //   BtCercaFileClick(), BtCercaCartellaClick()   the file and folder choosers

@@ -2,9 +2,9 @@
 // SIGTERM (systemd's stop), SIGINT (Ctrl+C) and SIGHUP (the terminal it was started from
 // closed) turned into a clean stop.
 //
-//   PosixStopSignals(onStop)   blocks these signals in the calling thread, which every thread made
-//                         afterwards inherits, and waits for them on a thread of its own;
-//                         onStop runs there, once per signal
+//   PosixStopSignals(onStop)   blocks these signals in the calling thread, which every thread
+//                              made afterwards inherits, and waits for them on a thread of its
+//                              own; onStop runs there, once per signal
 //   ~PosixStopSignals()        ends that thread
 //
 // Thread: construct it on the main thread before any other thread exists; onStop runs on the

@@ -4,13 +4,12 @@
 // engine's notifications into events on the UI thread, starts and cancels transfers and
 // drives a status display. Only ptNoProtocol and ptKermit are built.
 //
-//   TransferProtocol(ui, clock)       ui is the "hidden window": notes run on its thread
+//   TransferProtocol(ui, clock)        the engine's notes run on the thread of the UI loop `ui`
 //   SetComPort(port)                   the port's engine operations (ComPort::Engine())
 //   SetProtocolType(type)              ptKermit: Kermit part initialised, options applied
 //   Set/BlockCheckMethod               Kermit: bcmChecksum, bcmChecksum2, bcmCrcK
-//   Set/FileMask, Set/FileName         paths kept whole (any length); the mask cannot be set while
-//   a
-//                                      transfer runs (-6001)
+//   Set/FileMask, Set/FileName         paths kept whole (any length); the mask cannot be set
+//                                      while a transfer runs (-6001)
 //   HandshakeRetry/Wait, TransmitTimeout, FinishWait, TurnDelay, Overhead, StatusInterval,
 //   IncludeDirectory, AbortNoCarrier, UpcaseFileNames          engine settings
 //   Set/Kermit...                      the ten Kermit options, with their limits
