@@ -103,7 +103,7 @@ SettingsDialog::SettingsDialog(AppSettings& settings, std::string executablePath
       executablePath_(std::move(executablePath)),
       configPath_(std::move(configPath)),
       ui_(ui) {
-  setObjectName(QStringLiteral("TFSettaPorta"));
+  setObjectName(QStringLiteral("SettingsDialog"));
   // Each opening gets a fresh dialog, loaded anew; closing releases it.
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Text("Configurazione"));
