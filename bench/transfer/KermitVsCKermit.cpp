@@ -83,20 +83,20 @@ Sample Ours(const Config& c, const fs::path& src, const fs::path& rx) {
   if (!peer.AwaitReadingLine(10000)) return {};
   qv::StdUiLoop ui;
   ui.BindToCurrentThread();
-  qv::TComPort port(ui, qv::SteadyClock::Instance());
+  qv::ComPort port(ui, qv::SteadyClock::Instance());
   port.SetDevicePathResolver([&](uint16_t) { return link.NearPath(); });
   port.SetComNumber(1);
   port.SetBaud(115200);
   port.SetOpen(true);
-  qv::TTransferProtocol proto(ui);
+  qv::TransferProtocol proto(ui);
   proto.SetComPort(&port.Engine());
-  proto.SetProtocolType(qv::TProtocolType::ptKermit);
+  proto.SetProtocolType(qv::ProtocolKind::ptKermit);
   proto.SetUpcaseFileNames(false);
   proto.SetKermitMaxLen(c.maxLen);
   proto.SetFileMask(src.string() + "/*.*");
   bool done = false;
   int code = 1;
-  proto.OnProtocolFinish = [&](qv::TTransferProtocol&, int e) {
+  proto.OnProtocolFinish = [&](qv::TransferProtocol&, int e) {
     done = true;
     code = e;
   };

@@ -30,8 +30,8 @@ constexpr int kLeastHeight = 179;
 
 }  // namespace
 
-TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string()> configPath,
-                 QWidget* parent)
+AboutBox::AboutBox(std::function<std::string()> version, std::function<std::string()> configPath,
+                   QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       version_(std::move(version)),
@@ -91,7 +91,7 @@ TFAbout::TFAbout(std::function<std::string()> version, std::function<std::string
   layout->addLayout(right);
 }
 
-void TFAbout::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
   lbNameVer_->setText(kAppTitle + QStringLiteral(" Ver. ") + QString::fromStdString(version_()));
   const QString configPath = QString::fromStdString(configPath_());
   lbConfigFile_->setText(QStringLiteral("Configurazione: ") + WrappablePath(configPath));

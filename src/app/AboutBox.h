@@ -1,13 +1,13 @@
 #pragma once
-// TFAbout: the About box. Its line reads the application title, " Ver. " and the file version
+// AboutBox: the About box. Its line reads the application title, " Ver. " and the file version
 // of the running executable; an executable without a version gives the line ending in " Ver. ".
 //
-//   TFAbout(version, configPath, parent)   version() gives the file version text and
-//                                          configPath() the configuration file in use (UTF-8
-//                                          text), read when the box is shown
-//   LbNameVer()                            the name and version line
-//   LbConfigFile()                         the configuration file line, so a user who edits
-//                                          the INI by hand knows which one the program reads
+//   AboutBox(version, configPath, parent)   version() gives the file version text and
+//                                           configPath() the configuration file in use (UTF-8
+//                                           text), read when the box is shown
+//   LbNameVer()                             the name and version line
+//   LbConfigFile()                          the configuration file line, so a user who edits
+//                                           the INI by hand knows which one the program reads
 //
 // The box is 397 by 179 pixels, and grows where its content needs more: a path of many lines,
 // a style with wide margins.
@@ -20,10 +20,10 @@ class QLabel;
 
 namespace qv::app {
 
-class TFAbout final : public QDialog {
+class AboutBox final : public QDialog {
  public:
-  TFAbout(std::function<std::string()> version, std::function<std::string()> configPath,
-          QWidget* parent);
+  AboutBox(std::function<std::string()> version, std::function<std::string()> configPath,
+           QWidget* parent);
 
   QLabel* LbNameVer() const { return lbNameVer_; }
   QLabel* LbConfigFile() const { return lbConfigFile_; }

@@ -26,13 +26,13 @@
 #include "common/StatusLine.h"
 #include "config/AppSettings.h"
 #include "config/ConfigPath.h"
+#include "config/DeviceMap.h"
 #include "config/IniFile.h"
 #include "config/SettingsDialog.h"
 #include "config/SettingsFile.h"
 #include "config/Utf8Path.h"
 #include "forward/Forwarder.h"
 #include "link/TerminalLink.h"
-#include "link/port/DeviceMap.h"
 #include "transfer/TransferProtocol.h"
 
 namespace qv::app {
@@ -120,7 +120,8 @@ class BusyPointer {
 
 }  // namespace
 
-TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialogs, UiLoop& loop)
+MainWindow::MainWindow(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialogs,
+                       UiLoop& loop)
     // No title-bar buttons: a title and a border only, so "Uscita" is the way out.
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       settings_(settings),
@@ -132,31 +133,31 @@ TFMain::TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialog
                                          setup_.keyboardError);
   // The port number leads to the device the configuration file's "Device Map" names; the
   // file is the one the last load read.
-  link_->PortaSeriale().SetDevicePathResolver(
+  link_->Port().SetDevicePathResolver(
       [this](uint16_t number) { return DevicePathFor(IniFile(settings_.ConfigFilePath), number); });
   setWindowTitle(title_);
   setWindowIcon(AppIcon());
   BuildControls();
   BuildMenu();
   BuildTray();
-  myProtocolStatus_ = std::make_unique<TTransferStatus>(
+  statusDisplay_ = std::make_unique<TransferStatusDisplay>(
       [this](const std::string& message) { ShowError(message); }, this);
-  link_->MyProtocol().SetStatusDisplay(myProtocolStatus_.get());
+  link_->Transfer().SetStatusDisplay(statusDisplay_.get());
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
-  // FormCreate
+  // Logs are trimmed on a timer from the start.
   timerTrim_.setInterval(kFirstTrimCheck);
   connect(&timerTrim_, &QTimer::timeout, this, [this] { Guarded([this] { TrimLogs(); }); });
   timerTrim_.start();
   setWindowState(Qt::WindowMinimized);
 }
 
-TFMain::~TFMain() {
-  link_->MyProtocol().SetStatusDisplay(nullptr);
+MainWindow::~MainWindow() {
+  link_->Transfer().SetStatusDisplay(nullptr);
   link_->SetRecordSink(nullptr);
 }
 
-void TFMain::BuildControls() {
+void MainWindow::BuildControls() {
   auto* client = new QWidget(this);
   client->setAutoFillBackground(true);
   QPalette palette = client->palette();
@@ -233,7 +234,7 @@ void TFMain::BuildControls() {
   connect(btIconizza_, &QPushButton::clicked, this, [this] { Guarded([this] { SendToTray(); }); });
 }
 
-void TFMain::BuildMenu() {
+void MainWindow::BuildMenu() {
   QMenuBar* mainMenu = menuBar();
   mainMenu->setObjectName(QStringLiteral("MainMenu"));
   mainMenu->setStyleSheet(
@@ -260,7 +261,7 @@ void TFMain::BuildMenu() {
   connect(iconizza, &QAction::triggered, this, [this] { Guarded([this] { IntoTray(); }); });
 }
 
-void TFMain::BuildTray() {
+void MainWindow::BuildTray() {
   trayIcon_.setIcon(AppIcon());
   // The usual INI's hint waits for the first "Chiudi ad Icona"; a named INI's copy shows its
   // name at once, beside the icons of the other devices' copies.
@@ -280,9 +281,11 @@ void TFMain::BuildTray() {
           });
 }
 
-QAction* TFMain::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+QAction* MainWindow::Action(const QString& objectName) const {
+  return findChild<QAction*>(objectName);
+}
 
-void TFMain::Guarded(const std::function<void()>& handler) {
+void MainWindow::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
@@ -290,7 +293,7 @@ void TFMain::Guarded(const std::function<void()>& handler) {
   }
 }
 
-void TFMain::Start() {
+void MainWindow::Start() {
   trayAvailable_ = setup_.trayPresent && setup_.trayPresent();
   if (trayAvailable_) {
     trayIcon_.show();
@@ -299,12 +302,12 @@ void TFMain::Start() {
     showMinimized();
     WatchForTray();
   }
-  Guarded([this] { FormShow(); });
+  Guarded([this] { LoadSettingsAndConnect(); });
 }
 
 // A tray that shows up later takes the window that waits minimised for it; a window the user
 // has opened meanwhile stays open, and its next minimise goes to the tray.
-void TFMain::WatchForTray() {
+void MainWindow::WatchForTray() {
   if (!setup_.trayPresent) return;
   trayWatch_.setInterval(setup_.trayWatchEvery);
   connect(&trayWatch_, &QTimer::timeout, this, [this] {
@@ -319,7 +322,7 @@ void TFMain::WatchForTray() {
   trayWatch_.start();
 }
 
-void TFMain::FormShow() {
+void MainWindow::LoadSettingsAndConnect() {
   for (const std::string& note : LoadSettings(settings_, setup_.executablePath, Environment())) {
     LogStatus(note);
   }
@@ -342,7 +345,7 @@ void TFMain::FormShow() {
   }
   if (settings_.PortSettingsMissing) {
     Notify("Controllare i parametri di configurazione della seriale");
-  } else if (!link_->PortaSeriale().Open()) {
+  } else if (!link_->Port().Open()) {
     link_->OpenConnection();
   }
   if (settings_.NomeFile.empty()) {
@@ -352,12 +355,12 @@ void TFMain::FormShow() {
   }
 }
 
-void TFMain::SendToTray() {
+void MainWindow::SendToTray() {
   trayIcon_.setToolTip(title_ + QStringLiteral("... Doppio click per il ripristino!"));
   IntoTray();
 }
 
-void TFMain::IntoTray() {
+void MainWindow::IntoTray() {
   if (trayAvailable_) {
     hide();
     trayIcon_.show();
@@ -368,21 +371,21 @@ void TFMain::IntoTray() {
   }
 }
 
-void TFMain::RestoreFromTray() {
+void MainWindow::RestoreFromTray() {
   sentToTaskBar_ = false;
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
   trayIcon_.hide();
-  FormShow();
+  LoadSettingsAndConnect();
 }
 
-void TFMain::BringForward() {
+void MainWindow::BringForward() {
   Guarded([this] { RestoreFromTray(); });
 }
 
-void TFMain::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
   const auto* change = static_cast<QWindowStateChangeEvent*>(event);
@@ -392,11 +395,11 @@ void TFMain::changeEvent(QEvent* event) {
     QTimer::singleShot(0, this, [this] { IntoTray(); });
   } else if (wasMinimized && !isMinimized() && sentToTaskBar_) {
     sentToTaskBar_ = false;
-    Guarded([this] { FormShow(); });
+    Guarded([this] { LoadSettingsAndConnect(); });
   }
 }
 
-void TFMain::TrimLogs() {
+void MainWindow::TrimLogs() {
   timerTrim_.stop();
   TrimPane(*memoStato_);
   TrimPane(*memoDati_);
@@ -404,12 +407,12 @@ void TFMain::TrimLogs() {
   timerTrim_.start();
 }
 
-void TFMain::BtConfSerialeClick() {
+void MainWindow::BtConfSerialeClick() {
   BusyPointer busy;
   // The dialog releases itself when closed, so every command gets a fresh one.
   if (!settaPorta_) {
     settaPorta_ =
-        new TFSettaPorta(settings_, setup_.executablePath, *this, this, setup_.configPath);
+        new SettingsDialog(settings_, setup_.executablePath, *this, this, setup_.configPath);
   }
   settings_.SettingsSaved = false;
   QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -420,71 +423,73 @@ void TFMain::BtConfSerialeClick() {
   if (settings_.SettingsSaved) link_->OpenConnection();
 }
 
-void TFMain::AboutClick() {
+void MainWindow::AboutClick() {
   if (!about_) {
-    about_ = new TFAbout(
+    about_ = new AboutBox(
         setup_.fileVersion, [this] { return settings_.ConfigFilePath; }, this);
   }
   dialogs_.RunModal(*about_);
   if (about_) about_->close();
 }
 
-void TFMain::BtUscitaClick() { close(); }
+void MainWindow::BtUscitaClick() { close(); }
 
-void TFMain::CloseForSessionEnd() {
+void MainWindow::CloseForSessionEnd() {
   sessionEnding_ = true;
   close();
 }
 
-void TFMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // A program whose job is to keep collecting asks before any close but the session's end.
   if (!sessionEnding_ && !dialogs_.Confirm(this, QStringLiteral("Interrompere Quorvane "))) {
     event->ignore();
     return;
   }
   Guarded([this] {
-    if (link_->PortaSeriale().Open()) link_->PortaSeriale().SetOpen(false);
+    if (link_->Port().Open()) link_->Port().SetOpen(false);
   });
   trayIcon_.hide();
-  myProtocolStatus_->SetVisible(false);
+  statusDisplay_->SetVisible(false);
   event->accept();
   if (setup_.onClosed) setup_.onClosed();
 }
 
-void TFMain::LogStatus(std::string_view text) {
+void MainWindow::LogStatus(std::string_view text) {
   const QString line = QString::fromStdString(StatusLinePrefix(std::chrono::system_clock::now())) +
                        LogText(StatusLineText(text));
   AppendLine(*memoStato_, line);
   MirrorStatusLine(line.toUtf8().toStdString());
 }
 
-void TFMain::LogData(std::string_view text) { AppendLine(*memoDati_, LogText(text)); }
+void MainWindow::LogData(std::string_view text) { AppendLine(*memoDati_, LogText(text)); }
 
-void TFMain::ClearLogs() {
+void MainWindow::ClearLogs() {
   memoStato_->clear();
   memoDati_->clear();
 }
 
-void TFMain::MessageBox(std::string_view text) { dialogs_.Inform(this, FromCp1252(text)); }
+void MainWindow::MessageBox(std::string_view text) { dialogs_.Inform(this, FromCp1252(text)); }
 
-ConfigEnvironment TFMain::Environment() const { return SystemConfigEnvironment(setup_.configPath); }
+ConfigEnvironment MainWindow::Environment() const {
+  return SystemConfigEnvironment(setup_.configPath);
+}
 
-void TFMain::Notify(std::string_view text) {
+void MainWindow::Notify(std::string_view text) {
   LogStatus(" " + std::string(text));
   MessageBox(text);
 }
 
-void TFMain::ShowError(std::string_view message) {
+void MainWindow::ShowError(std::string_view message) {
   dialogs_.Fail(this, FromCp1252(message) + QLatin1Char('.'));
 }
 
-bool TFMain::AsciiViewTicked() const { return ckValoreAscii_->isChecked(); }
+bool MainWindow::AsciiViewTicked() const { return ckValoreAscii_->isChecked(); }
 
-void TFMain::ShowTransferStatus(bool visible) { myProtocolStatus_->SetVisible(visible); }
+void MainWindow::ShowTransferStatus(bool visible) { statusDisplay_->SetVisible(visible); }
 
 // A blocking wait on the UI thread, as the product defines it: events that fall due meanwhile
 // are handled after it.
-void TFMain::Sleep(std::chrono::milliseconds duration) {
+void MainWindow::Sleep(std::chrono::milliseconds duration) {
   if (setup_.sleep) return setup_.sleep(duration);
   QThread::msleep(static_cast<unsigned long>(duration.count()));
 }

@@ -1,17 +1,18 @@
 #pragma once
-// TFMain: the main window. It shows the status and data logs, carries the commands (menu
+// MainWindow: the main window. It shows the status and data logs, carries the commands (menu
 // "Gestione", "About", "Chiudi ad Icona"), lives in the tray, trims its logs, and is the
 // UiServices through which the terminal link reaches the user.
 //
-//   TFMain(settings, setup, dialogs, loop)   FormCreate: builds the window, TimerTrim on; the
+//   MainWindow(settings, setup, dialogs, loop)   builds the window and starts TimerTrim; the
 //                           title is "Quorvane", or "Quorvane - <INI name>" for an INI named
 //                           on the command line, which the tray's hint also shows from the start
-//   Start()                 the first show: minimised (into the tray when there is one), FormShow
-//   FormShow()              load settings; report missing port settings or else connect; warn
-//                           when no data file is named
+//   Start()                 the first show: minimised (into the tray when there is one), then
+//                           LoadSettingsAndConnect
+//   LoadSettingsAndConnect()  load settings; report missing port settings or else connect;
+//                           warn when no data file is named
 //   SendToTray()            "Chiudi ad Icona": the tray hint on, the window into the tray (or,
 //                           without a tray, minimised to the task bar)
-//   RestoreFromTray()       normal state, shown, in front, icon removed, FormShow again
+//   RestoreFromTray()       normal state, shown, in front, icon removed, loaded and connected again
 //   BringForward()          RestoreFromTray for a second start of the program, guarded
 //   CloseForSessionEnd()    the session's end or a stop request: closes without asking (every
 //                           other close, "Uscita", Alt+F4 or a task bar's close, asks first, so
@@ -47,7 +48,7 @@ struct AppSettings;
 class Clock;
 class KeyboardApi;
 class TerminalLink;
-class TFSettaPorta;
+class SettingsDialog;
 class UiLoop;
 }  // namespace qv
 
@@ -57,9 +58,9 @@ class Forwarder;
 
 namespace qv::app {
 
-class TFAbout;
+class AboutBox;
 class UserDialogs;
-class TTransferStatus;
+class TransferStatusDisplay;
 
 // What the window is built with, besides the settings, the dialogs and the loop.
 struct MainWindowSetup {
@@ -83,13 +84,13 @@ struct MainWindowSetup {
   std::function<void(std::chrono::milliseconds)> sleep;
 };
 
-class TFMain final : public QMainWindow, public UiServices {
+class MainWindow final : public QMainWindow, public UiServices {
  public:
-  TFMain(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialogs, UiLoop& loop);
-  ~TFMain() override;
+  MainWindow(AppSettings& settings, MainWindowSetup setup, UserDialogs& dialogs, UiLoop& loop);
+  ~MainWindow() override;
 
   void Start();
-  void FormShow();
+  void LoadSettingsAndConnect();
   void SendToTray();
   void RestoreFromTray();
   void BringForward();
@@ -102,7 +103,7 @@ class TFMain final : public QMainWindow, public UiServices {
   QCheckBox* CkValoreAscii() const { return ckValoreAscii_; }
   QTimer& TimerTrim() { return timerTrim_; }
   QSystemTrayIcon& TrayIcon() { return trayIcon_; }
-  TTransferStatus& MyProtocolStatus() { return *myProtocolStatus_; }
+  TransferStatusDisplay& StatusDisplay() { return *statusDisplay_; }
   QAction* Action(const QString& objectName) const;
 
   // UiServices
@@ -137,13 +138,14 @@ class TFMain final : public QMainWindow, public UiServices {
   UserDialogs& dialogs_;
   UiLoop& loop_;
   std::unique_ptr<TerminalLink> link_;
-  // Started by the first FormShow whose configuration file has a "[Forwarding]" section.
+  // Started by the first LoadSettingsAndConnect whose configuration file has a "[Forwarding]"
+  // section.
   std::unique_ptr<forward::Forwarder> forwarder_;
   bool forwardingRead_ = false;
   bool sessionEnding_ = false;            // the close under way needs no question
   bool trayAvailable_ = false;            // a tray was found, at the start or by trayWatch_
   bool noConfigurationReported_ = false;  // the first start's advice is given once a run
-  bool sentToTaskBar_ = false;            // minimised by us with no tray: a restore runs FormShow
+  bool sentToTaskBar_ = false;            // minimised by us with no tray: a restore reloads
   QString title_;                         // "Quorvane", with the INI's name when it was named
 
   QPlainTextEdit* memoStato_ = nullptr;
@@ -158,9 +160,9 @@ class TFMain final : public QMainWindow, public UiServices {
   QTimer trayWatch_;  // runs only while there is no tray
   QSystemTrayIcon trayIcon_;
   std::unique_ptr<QMenu> trayPopup_;
-  QPointer<TFAbout> about_;
-  QPointer<TFSettaPorta> settaPorta_;
-  std::unique_ptr<TTransferStatus> myProtocolStatus_;
+  QPointer<AboutBox> about_;
+  QPointer<SettingsDialog> settaPorta_;
+  std::unique_ptr<TransferStatusDisplay> statusDisplay_;
 };
 
 }  // namespace qv::app

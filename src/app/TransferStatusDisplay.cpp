@@ -8,7 +8,8 @@
 
 namespace qv::app {
 
-TTransferStatus::TTransferStatus(std::function<void(const std::string&)> onError, QWidget* parent) {
+TransferStatusDisplay::TransferStatusDisplay(std::function<void(const std::string&)> onError,
+                                             QWidget* parent) {
   Caption = kTransferStatusCaption.toStdString();
   window_ = std::make_unique<TransferStatusWindow>(
       [this, onError = std::move(onError)] {
@@ -21,9 +22,9 @@ TTransferStatus::TTransferStatus(std::function<void(const std::string&)> onError
       parent);
 }
 
-TTransferStatus::~TTransferStatus() = default;
+TransferStatusDisplay::~TransferStatusDisplay() = default;
 
-void TTransferStatus::UpdateDisplay(bool first, bool last) {
+void TransferStatusDisplay::UpdateDisplay(bool first, bool last) {
   if (last) {
     SetVisible(false);
     return;
@@ -33,13 +34,13 @@ void TTransferStatus::UpdateDisplay(bool first, bool last) {
   if (!first) window_->repaint();
 }
 
-void TTransferStatus::SetVisible(bool on) {
+void TransferStatusDisplay::SetVisible(bool on) {
   Visible = on;
   window_->setVisible(on);
 }
 
-TransferFigures TTransferStatus::Snapshot() const {
-  const TTransferProtocol& p = *Protocol;
+TransferFigures TransferStatusDisplay::Snapshot() const {
+  const TransferProtocol& p = *Protocol;
   TransferFigures f;
   f.protocolName = ProtocolName(p.ProtocolType());
   f.checkName = CheckMethodName(p.BlockCheckMethod());
@@ -60,7 +61,7 @@ TransferFigures TTransferStatus::Snapshot() const {
   return f;
 }
 
-void TTransferStatus::Fill() {
+void TransferStatusDisplay::Fill() {
   if (Protocol) window_->Fill(FormatTransferStatus(Snapshot()));
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// TTransferStatus: the transfer component's status display, shown in a TransferStatusWindow.
+// TransferStatusDisplay: the transfer component's status display, shown in a
+// TransferStatusWindow.
 //
-//   TTransferStatus(onError, parent)   onError(message) reports a failed "Cancel"
-//   UpdateDisplay(first, last)         first: show and fill; last: hide; otherwise refill
-//   SetVisible(on)                     shows or hides the window (the upload's own calls)
-//   Snapshot()                         the component's values now (Protocol must be set)
-//   Window()                           the window (tests, screenshots)
+//   TransferStatusDisplay(onError, parent)  onError(message) reports a failed "Cancel"
+//   UpdateDisplay(first, last)              first: show and fill; last: hide; otherwise refill
+//   SetVisible(on)                          shows or hides the window (the upload's own calls)
+//   Snapshot()                              the component's values now (Protocol must be set)
+//   Window()                                the window (tests, screenshots)
 //
 // "Cancel" calls the component's CancelTransfer. Thread: UI thread only.
 #include <functional>
@@ -21,10 +22,10 @@ namespace qv::app {
 
 class TransferStatusWindow;
 
-class TTransferStatus final : public TAbstractTransferStatus {
+class TransferStatusDisplay final : public TransferStatus {
  public:
-  TTransferStatus(std::function<void(const std::string&)> onError, QWidget* parent);
-  ~TTransferStatus() override;
+  TransferStatusDisplay(std::function<void(const std::string&)> onError, QWidget* parent);
+  ~TransferStatusDisplay() override;
 
   void UpdateDisplay(bool first, bool last) override;
   void SetVisible(bool on);

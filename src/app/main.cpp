@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
 
   AppSettings settings;
   app::UserDialogs dialogs;
-  app::TFMain* window = nullptr;
+  app::MainWindow* window = nullptr;
   app::QtUiLoop loop([&window](const std::string& message) {
     if (window) {
       window->ShowError(message);
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     QCoreApplication::exit(0);
   };
 
-  app::TFMain mainWindow(settings, std::move(setup), dialogs, loop);
+  app::MainWindow mainWindow(settings, std::move(setup), dialogs, loop);
   window = &mainWindow;
   // The end of the session closes the window without a question: the port is closed on the way.
   const app::StopSignals stopSignals([&mainWindow] { mainWindow.CloseForSessionEnd(); });

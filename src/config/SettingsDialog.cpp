@@ -26,12 +26,12 @@
 
 #include "common/Cp1252.h"
 #include "config/ConfigPath.h"
+#include "config/DeviceMap.h"
 #include "config/DialogRules.h"
 #include "config/IniFile.h"
 #include "config/IntegerText.h"
 #include "config/ScreenCentre.h"
 #include "config/SettingsFile.h"
-#include "link/port/DeviceMap.h"
 
 namespace qv {
 namespace {
@@ -95,15 +95,15 @@ constexpr std::array<const char*, 3> kFlowNames{"RbCtrNessuno", "RbCtrHardware",
 
 }  // namespace
 
-TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, UiServices& ui,
-                           QWidget* parent, std::string configPath)
+SettingsDialog::SettingsDialog(AppSettings& settings, std::string executablePath, UiServices& ui,
+                               QWidget* parent, std::string configPath)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       settings_(settings),
       executablePath_(std::move(executablePath)),
       configPath_(std::move(configPath)),
       ui_(ui) {
-  setObjectName(QStringLiteral("TFSettaPorta"));
+  setObjectName(QStringLiteral("SettingsDialog"));
   // Each opening gets a fresh dialog, loaded anew; closing releases it.
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Text("Configurazione"));
@@ -114,7 +114,7 @@ TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, Ui
   QAction* save = toolBar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), {});
   save->setObjectName(QStringLiteral("BtSave"));
   save->setToolTip(Text("Salva Record"));
-  connect(save, &QAction::triggered, this, &TFSettaPorta::BtSaveClick);
+  connect(save, &QAction::triggered, this, &SettingsDialog::BtSaveClick);
   QAction* quit = toolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), {});
   quit->setObjectName(QStringLiteral("BtEsci"));
   quit->setToolTip(Text("Uscita"));
@@ -145,7 +145,7 @@ TFSettaPorta::TFSettaPorta(AppSettings& settings, std::string executablePath, Ui
 // the data file are not shown in every mode, and room kept for them would stand empty below a
 // shorter arrangement. Its width is what the widest arrangement seen so far needs (the
 // constructor shows it each one), so that the columns stay put when the mode changes.
-void TFSettaPorta::FitToArrangement() {
+void SettingsDialog::FitToArrangement() {
   // The panels' visibility may have changed on a dialog not shown yet: no layout has heard of
   // it.
   for (QWidget* child : findChildren<QWidget*>()) child->updateGeometry();
@@ -155,7 +155,7 @@ void TFSettaPorta::FitToArrangement() {
   setFixedSize(width_, needed.height());
 }
 
-QWidget* TFSettaPorta::BuildPortColumn() {
+QWidget* SettingsDialog::BuildPortColumn() {
   auto* column = new QWidget(this);
   auto* grid = new QGridLayout(column);
 
@@ -171,11 +171,11 @@ QWidget* TFSettaPorta::BuildPortColumn() {
   QGroupBox* numBit = group("RgNumBit", " N. bit ");
   QGroupBox* stopBit = group("RgStopBit", " Stop bit ");
   // The initial selections ("COM1", "19200", "None", "8", "1") leave the record alone.
-  rgPorta_ = AddOptionGroup(porta, kPortItems, 0, &TFSettaPorta::RgPortaClick);
-  rgVelocita_ = AddOptionGroup(velocita, kSpeedItems, 4, &TFSettaPorta::RgVelocitaClick);
-  rgParita_ = AddOptionGroup(parita, kParityItems, 0, &TFSettaPorta::RgParitaClick);
-  rgNumBit_ = AddOptionGroup(numBit, kDataBitsItems, 1, &TFSettaPorta::RgNumBitClick);
-  rgStopBit_ = AddOptionGroup(stopBit, kStopBitsItems, 0, &TFSettaPorta::RgStopBitClick);
+  rgPorta_ = AddOptionGroup(porta, kPortItems, 0, &SettingsDialog::RgPortaClick);
+  rgVelocita_ = AddOptionGroup(velocita, kSpeedItems, 4, &SettingsDialog::RgVelocitaClick);
+  rgParita_ = AddOptionGroup(parita, kParityItems, 0, &SettingsDialog::RgParitaClick);
+  rgNumBit_ = AddOptionGroup(numBit, kDataBitsItems, 1, &SettingsDialog::RgNumBitClick);
+  rgStopBit_ = AddOptionGroup(stopBit, kStopBitsItems, 0, &SettingsDialog::RgStopBitClick);
 
   auto* bits = new QVBoxLayout;
   bits->addWidget(numBit);
@@ -205,7 +205,7 @@ QWidget* TFSettaPorta::BuildPortColumn() {
   return column;
 }
 
-QWidget* TFSettaPorta::BuildModeColumn() {
+QWidget* SettingsDialog::BuildModeColumn() {
   auto* column = new QWidget(this);
   auto* layout = new QVBoxLayout(column);
 
@@ -261,7 +261,7 @@ QWidget* TFSettaPorta::BuildModeColumn() {
   auto* cercaFile = new QPushButton(Text("Seleziona File"), filename);
   cercaFile->setObjectName(QStringLiteral("BtCercaFile"));
   btCercaFile_ = cercaFile;
-  connect(cercaFile, &QPushButton::clicked, this, &TFSettaPorta::BtCercaFileClick);
+  connect(cercaFile, &QPushButton::clicked, this, &SettingsDialog::BtCercaFileClick);
   ckSovrascrivi_ = new QCheckBox(Text("Sovrascrivi i dati esistenti"), filename);
   ckSovrascrivi_->setObjectName(QStringLiteral("CkSovrascrivi"));
   connect(ckSovrascrivi_, &QCheckBox::toggled, this,
@@ -275,7 +275,7 @@ QWidget* TFSettaPorta::BuildModeColumn() {
     button->setAutoDefault(false);
     button->setDefault(false);
   }
-  connect(cercaCartella, &QPushButton::clicked, this, &TFSettaPorta::BtCercaCartellaClick);
+  connect(cercaCartella, &QPushButton::clicked, this, &SettingsDialog::BtCercaCartellaClick);
   files->addWidget(edNomeFile_, 0, 0);
   files->addWidget(cercaFile, 0, 1);
   files->addWidget(ckSovrascrivi_, 1, 0, 1, 2);
@@ -288,9 +288,9 @@ QWidget* TFSettaPorta::BuildModeColumn() {
   return column;
 }
 
-QWidget* TFSettaPorta::BuildCharacterPanel(const char* name, const char* left, const char* right,
-                                           std::span<const Control> leftFields,
-                                           std::span<const Control> rightFields) {
+QWidget* SettingsDialog::BuildCharacterPanel(const char* name, const char* left, const char* right,
+                                             std::span<const Control> leftFields,
+                                             std::span<const Control> rightFields) {
   auto* panel = new QFrame(this);
   panel->setObjectName(QString::fromLatin1(name));
   auto* grid = new QGridLayout(panel);
@@ -311,7 +311,7 @@ QWidget* TFSettaPorta::BuildCharacterPanel(const char* name, const char* left, c
   return panel;
 }
 
-QSpinBox* TFSettaPorta::AddSpin(Control field, QWidget* parent, QLabel* characterLabel) {
+QSpinBox* SettingsDialog::AddSpin(Control field, QWidget* parent, QLabel* characterLabel) {
   auto* spin = new SpinField(field, parent);
   spin->setObjectName(QString::fromStdString(ControlName(field)));
   const SpinRange range = SpinRangeOf(field);
@@ -332,8 +332,9 @@ QSpinBox* TFSettaPorta::AddSpin(Control field, QWidget* parent, QLabel* characte
   return spin;
 }
 
-QButtonGroup* TFSettaPorta::AddOptionGroup(QGroupBox* box, std::span<const std::string_view> items,
-                                           int initial, void (TFSettaPorta::*handler)(int)) {
+QButtonGroup* SettingsDialog::AddOptionGroup(QGroupBox* box,
+                                             std::span<const std::string_view> items, int initial,
+                                             void (SettingsDialog::*handler)(int)) {
   auto* group = new QButtonGroup(this);
   group->setObjectName(box->objectName());
   for (int id = 0; std::string_view item : items) {
@@ -349,7 +350,7 @@ QButtonGroup* TFSettaPorta::AddOptionGroup(QGroupBox* box, std::span<const std::
   return group;
 }
 
-void TFSettaPorta::SelectOptionIndex(QButtonGroup* group, int index) {
+void SettingsDialog::SelectOptionIndex(QButtonGroup* group, int index) {
   if (index >= 0) {
     group->button(index)->setChecked(true);
     return;
@@ -362,26 +363,26 @@ void TFSettaPorta::SelectOptionIndex(QButtonGroup* group, int index) {
   }
 }
 
-void TFSettaPorta::RgPortaClick(int index) {
+void SettingsDialog::RgPortaClick(int index) {
   settings_.Porta = static_cast<uint16_t>(index + 1);
   ShowDevicePath();
 }
 
-void TFSettaPorta::RgVelocitaClick(int index) {
+void SettingsDialog::RgVelocitaClick(int index) {
   settings_.BaudRate = ParseInt32(kSpeedItems[index]).value_or(0);
 }
 
-void TFSettaPorta::RgParitaClick(int index) { settings_.Parity = static_cast<uint16_t>(index); }
+void SettingsDialog::RgParitaClick(int index) { settings_.Parity = static_cast<uint16_t>(index); }
 
-void TFSettaPorta::RgNumBitClick(int index) {
+void SettingsDialog::RgNumBitClick(int index) {
   settings_.DataBits = static_cast<uint16_t>(ParseInt32(kDataBitsItems[index]).value_or(0));
 }
 
-void TFSettaPorta::RgStopBitClick(int index) {
+void SettingsDialog::RgStopBitClick(int index) {
   settings_.StopBits = static_cast<uint16_t>(ParseInt32(kStopBitsItems[index]).value_or(0));
 }
 
-void TFSettaPorta::ShowDevicePath() {
+void SettingsDialog::ShowDevicePath() {
   if (settings_.Porta < 1 || settings_.ConfigFilePath.empty()) {
     lbDevice_->clear();
     return;
@@ -390,15 +391,15 @@ void TFSettaPorta::ShowDevicePath() {
   lbDevice_->setText(Text("Dispositivo: ") + FromPath(path));
 }
 
-void TFSettaPorta::showEvent(QShowEvent* event) {
+void SettingsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   // The loaded mode sets the height: centre the dialog as it will stay.
-  FormShow();
+  LoadIntoControls();
   CentreOnScreen(*this);
 }
 
-void TFSettaPorta::FormShow() {
+void SettingsDialog::LoadIntoControls() {
   try {
     LoadDialogSettings(settings_, executablePath_, *this, SystemConfigEnvironment(configPath_));
     SelectOptionIndex(rgPorta_, OptionIndexForPosition(settings_.Porta - 1, kPortItems.size()));
@@ -418,7 +419,7 @@ void TFSettaPorta::FormShow() {
   }
 }
 
-void TFSettaPorta::RbModoVo61Click() {
+void SettingsDialog::RbModoVo61Click() {
   for (const auto& [button, caption] : options_[Control::GpModalita]) {
     if (!button->isChecked()) continue;
     const std::optional<PanelArrangement> arrangement = ArrangementFor(caption);
@@ -445,7 +446,7 @@ void TFSettaPorta::RbModoVo61Click() {
   FitToArrangement();
 }
 
-void TFSettaPorta::BtSaveClick() {
+void SettingsDialog::BtSaveClick() {
   try {
     SaveSettings(settings_, *this);
     ui_.MessageBox("Configurazione Memorizzata!");
@@ -455,21 +456,22 @@ void TFSettaPorta::BtSaveClick() {
   }
 }
 
-void TFSettaPorta::BtCercaFileClick() {
+void SettingsDialog::BtCercaFileClick() {
   const std::string start = FolderOf(ToPath(edNomeFile_->text()));
   if (auto chosen = ChooseFile(Text("Selezionare file scarico dati"), FromPath(start))) {
     edNomeFile_->setText(*chosen);
   }
 }
 
-void TFSettaPorta::BtCercaCartellaClick() {
+void SettingsDialog::BtCercaCartellaClick() {
   const std::string start = FolderOf(ToPath(edNomeCartella_->text()));
   if (auto chosen = ChooseFolder(Text("Selezionare una Cartella"), FromPath(start))) {
     edNomeCartella_->setText(FromPath(FolderWithSeparator(ToPath(*chosen))));
   }
 }
 
-std::optional<QString> TFSettaPorta::ChooseFile(const QString& title, const QString& startFolder) {
+std::optional<QString> SettingsDialog::ChooseFile(const QString& title,
+                                                  const QString& startFolder) {
   // A data file that does not exist yet may be named: the terminal's records create it.
   QFileDialog dialog(this, title, startFolder);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -479,8 +481,8 @@ std::optional<QString> TFSettaPorta::ChooseFile(const QString& title, const QStr
   return QDir::toNativeSeparators(dialog.selectedFiles().front());
 }
 
-std::optional<QString> TFSettaPorta::ChooseFolder(const QString& title,
-                                                  const QString& startFolder) {
+std::optional<QString> SettingsDialog::ChooseFolder(const QString& title,
+                                                    const QString& startFolder) {
   const QString folder = QFileDialog::getExistingDirectory(this, title, startFolder);
   if (folder.isEmpty()) return std::nullopt;
   return QDir::toNativeSeparators(folder);
@@ -488,28 +490,28 @@ std::optional<QString> TFSettaPorta::ChooseFolder(const QString& title,
 
 // The controls as the settings load and save see them.
 
-void TFSettaPorta::SelectOption(Control group, std::string_view caption) {
+void SettingsDialog::SelectOption(Control group, std::string_view caption) {
   for (const auto& [button, text] : options_[group]) {
     if (text == caption) button->setChecked(true);
   }
 }
 
-std::optional<std::string> TFSettaPorta::SelectedOption(Control group) const {
+std::optional<std::string> SettingsDialog::SelectedOption(Control group) const {
   for (const auto& [button, text] : options_.at(group)) {
     if (button->isChecked()) return std::string(text);
   }
   return std::nullopt;
 }
 
-void TFSettaPorta::SetTicked(Control, bool ticked) { ckSovrascrivi_->setChecked(ticked); }
+void SettingsDialog::SetTicked(Control, bool ticked) { ckSovrascrivi_->setChecked(ticked); }
 
-void TFSettaPorta::SetSpinValue(Control field, int value) { spins_.at(field)->setValue(value); }
+void SettingsDialog::SetSpinValue(Control field, int value) { spins_.at(field)->setValue(value); }
 
-int TFSettaPorta::SpinValue(Control field) const {
+int SettingsDialog::SpinValue(Control field) const {
   return SpinValueOfText(field, spins_.at(field)->text().toStdString());
 }
 
-std::string TFSettaPorta::EditText(Control edit) const {
+std::string SettingsDialog::EditText(Control edit) const {
   return ToPath((edit == Control::EdNomeFile ? edNomeFile_ : edNomeCartella_)->text());
 }
 

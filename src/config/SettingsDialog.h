@@ -1,10 +1,10 @@
 #pragma once
-// TFSettaPorta: the settings dialog. It edits the one AppSettings record of the program.
+// SettingsDialog: the settings dialog. It edits the one AppSettings record of the program.
 //
-//   TFSettaPorta(settings, exe, ui, parent, ini)  a fresh dialog; showing it loads the INI
-//                                            file into `settings` and the controls: `ini`, the
-//                                            one named on the command line, or else the one
-//                                            found from `exe`
+//   SettingsDialog(settings, exe, ui, parent, ini)  a fresh dialog; showing it loads the INI
+//                                              file into `settings` and the controls: `ini`,
+//                                              the one named on the command line, or else the
+//                                              one found from `exe`
 //   BtSaveClick()       saves all keys, confirms with "Configurazione Memorizzata!" through
 //                       `ui`, sets settings.SettingsSaved; a failure goes to ui.ShowError
 //   BtCercaFileClick(), BtCercaCartellaClick()   the file and folder choosers
@@ -41,10 +41,10 @@ class QWidget;
 
 namespace qv {
 
-class TFSettaPorta : public QDialog, private SettingsDialogControls {
+class SettingsDialog : public QDialog, private SettingsDialogControls {
  public:
-  TFSettaPorta(AppSettings& settings, std::string executablePath, UiServices& ui,
-               QWidget* parent = nullptr, std::string configPath = {});
+  SettingsDialog(AppSettings& settings, std::string executablePath, UiServices& ui,
+                 QWidget* parent = nullptr, std::string configPath = {});
 
   void BtSaveClick();
   void BtCercaFileClick();
@@ -57,13 +57,13 @@ class TFSettaPorta : public QDialog, private SettingsDialogControls {
   virtual std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder);
 
  private:
-  void FormShow();
+  void LoadIntoControls();
   void FitToArrangement();
   void RbModoVo61Click();
   void ShowDevicePath();
   // An option group of fixed items; `handler` runs with the item's position on selection.
   QButtonGroup* AddOptionGroup(QGroupBox* box, std::span<const std::string_view> items, int initial,
-                               void (TFSettaPorta::*handler)(int));
+                               void (SettingsDialog::*handler)(int));
   void SelectOptionIndex(QButtonGroup* group, int index);
   void RgPortaClick(int index);
   void RgVelocitaClick(int index);

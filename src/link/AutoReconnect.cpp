@@ -24,7 +24,7 @@ constexpr milliseconds kLongestRetry{5000};
 
 }  // namespace
 
-AutoReconnect::AutoReconnect(TComPort& port, const AppSettings& settings, UiServices& ui,
+AutoReconnect::AutoReconnect(ComPort& port, const AppSettings& settings, UiServices& ui,
                              UiLoop& loop, const Clock& clock, std::function<void()> reopen)
     : port_(port),
       settings_(settings),

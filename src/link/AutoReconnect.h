@@ -27,12 +27,12 @@ struct AppSettings;
 class UiServices;
 class UiLoop;
 class Clock;
-class TComPort;
+class ComPort;
 class DeviceWatch;
 
 class AutoReconnect {
  public:
-  AutoReconnect(TComPort& port, const AppSettings& settings, UiServices& ui, UiLoop& loop,
+  AutoReconnect(ComPort& port, const AppSettings& settings, UiServices& ui, UiLoop& loop,
                 const Clock& clock, std::function<void()> reopen);
   ~AutoReconnect();
   AutoReconnect(const AutoReconnect&) = delete;
@@ -47,7 +47,7 @@ class AutoReconnect {
   void OnDeviceReady();
   std::string PortName() const;
 
-  TComPort& port_;
+  ComPort& port_;
   const AppSettings& settings_;
   UiServices& ui_;
   UiLoop& loop_;

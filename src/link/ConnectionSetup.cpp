@@ -31,13 +31,13 @@ constexpr std::array<ParityEntry, 5> kParities{{
 }};
 
 // "Com1, 9600, NONE, 8, 1": the part both outcome lines share.
-std::string LineText(const TComPort& port, const AppSettings& s) {
+std::string LineText(const ComPort& port, const AppSettings& s) {
   return "Com" + std::to_string(s.Porta) + ", " + std::to_string(port.Baud()) + ", " +
          std::string(ParityWord(s.Parity)) + ", " + std::to_string(s.DataBits) + ", " +
          std::to_string(s.StopBits);
 }
 
-void ApplyFlowControl(TComPort& port, const std::string& flow) {
+void ApplyFlowControl(ComPort& port, const std::string& flow) {
   constexpr HwFlowOptions kAllHw = hwfUseDTR | hwfUseRTS | hwfRequireDSR | hwfRequireCTS;
   const HwFlowOptions others = port.HWFlowOptions() & ~kAllHw;
   port.SetHWFlowOptions(flow == kFlowHardware ? (others | kAllHw) : others);
@@ -50,7 +50,7 @@ std::string_view ParityWord(uint16_t code) {
   return code < kParities.size() ? kParities[code].word : std::string_view();
 }
 
-void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui, OpenRequest request,
+void OpenConnection(ComPort& port, const AppSettings& s, UiServices& ui, OpenRequest request,
                     const SerialDeviceList& list) {
   if (port.Open()) port.SetOpen(false);
   port.SetComNumber(s.Porta);
@@ -85,7 +85,7 @@ void OpenConnection(TComPort& port, const AppSettings& s, UiServices& ui, OpenRe
   ApplyFlowControl(port, s.ControlloFlusso);
 }
 
-void CloseConnection(TComPort& port, const AppSettings& s, UiServices& ui) {
+void CloseConnection(ComPort& port, const AppSettings& s, UiServices& ui) {
   if (!port.Open()) return;
   port.SetOpen(false);
   ui.LogStatus(" Seriale Com " + std::to_string(s.Porta) + " Chiusa");

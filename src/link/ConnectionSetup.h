@@ -29,15 +29,15 @@ namespace qv {
 
 struct AppSettings;
 class UiServices;
-class TComPort;
+class ComPort;
 
 enum class OpenRequest { kUser, kReconnect };
 
 std::string_view ParityWord(uint16_t code);
-void OpenConnection(TComPort& port, const AppSettings& settings, UiServices& ui,
+void OpenConnection(ComPort& port, const AppSettings& settings, UiServices& ui,
                     OpenRequest request = OpenRequest::kUser,
                     const SerialDeviceList& list = ListSerialDevices);
-void CloseConnection(TComPort& port, const AppSettings& settings, UiServices& ui);
+void CloseConnection(ComPort& port, const AppSettings& settings, UiServices& ui);
 void ReportPortLost(const AppSettings& settings, UiServices& ui, int code);
 
 }  // namespace qv

@@ -57,11 +57,11 @@ int CountFilesToSend(std::string_view folderText) {
                     [](const std::string& name) { return name.find('.') != std::string::npos; }));
 }
 
-void ConfigureMyProtocol(TTransferProtocol& p, TComPort& port) {
+void ConfigureTransfer(TransferProtocol& p, ComPort& port) {
   p.SetComPort(&port.Engine());
-  p.SetProtocolType(TProtocolType::ptKermit);
+  p.SetProtocolType(ProtocolKind::ptKermit);
   p.SetFileMask(kAllFiles);
-  p.SetBlockCheckMethod(TBlockCheckMethod::bcmChecksum);
+  p.SetBlockCheckMethod(BlockCheckKind::bcmChecksum);
   p.SetHandshakeWait(1092);
   p.SetFinishWait(10);
   p.SetOverhead(20);
@@ -70,8 +70,8 @@ void ConfigureMyProtocol(TTransferProtocol& p, TComPort& port) {
   p.SetUpcaseFileNames(false);
 }
 
-FileUpload::FileUpload(const AppSettings& settings, UiServices& ui, TComPort& port,
-                       TTransferProtocol& protocol, std::function<void()> openConnection)
+FileUpload::FileUpload(const AppSettings& settings, UiServices& ui, ComPort& port,
+                       TransferProtocol& protocol, std::function<void()> openConnection)
     : settings_(settings),
       ui_(ui),
       port_(port),
@@ -116,7 +116,7 @@ void FileUpload::SendFilesToTerminal() {
   ui_.ShowTransferStatus(true);
 }
 
-void FileUpload::MyProtocolProtocolFinish(int errorCode) {
+void FileUpload::OnTransferFinished(int errorCode) {
   // Over when this returns, even when the resume command cannot go out (the port is gone).
   struct Ended {
     bool& started;

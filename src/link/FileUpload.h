@@ -1,6 +1,6 @@
 #pragma once
 // Sending the files of the folder NomeCartella to the terminal when it has finished its data,
-// with the transfer component MyProtocol (Kermit), and telling the terminal to resume after.
+// with the transfer component (Kermit), and telling the terminal to resume after.
 //
 //   UploadMask(folderText)             the mask of the files to send: NomeCartella + "*.*"
 //                                      joined as they stand, except that a text naming an
@@ -9,7 +9,7 @@
 //                                      in a name prefix ("/data/Dati" sends /data/Dati*.*)
 //   CountFilesToSend(folderText)       files that decide whether a transfer starts: regular,
 //                                      visible files of the upload mask whose names hold a "."
-//   ConfigureMyProtocol(protocol, port)   the component's fixed settings for this product
+//   ConfigureTransfer(protocol, port)  the component's fixed settings for this product
 //   FileUpload::SendFilesToTerminal()  opens the port if needed, then starts the transfer and
 //                                      shows the status window, or reports that the folder is
 //                                      missing, cannot be read (with the system's reason) or
@@ -17,7 +17,7 @@
 //                                      the sender will skip are logged first
 //   FileUpload::Underway()             a transfer runs, or has ended and its finish (with the
 //                                      resume command) is not yet through
-//   FileUpload::MyProtocolProtocolFinish(code)   hides the status window, logs the outcome
+//   FileUpload::OnTransferFinished(code)  hides the status window, logs the outcome
 //                                      (a failure with its code, its text and the last file
 //                                      taken up), waits 2000 ms and sends the resume command
 //   kResumeCommand                     SOH "$ GL:" CR
@@ -34,23 +34,23 @@ namespace qv {
 
 struct AppSettings;
 class UiServices;
-class TComPort;
-class TTransferProtocol;
+class ComPort;
+class TransferProtocol;
 
 inline constexpr std::string_view kResumeCommand = "\001$ GL:\r";
 
 std::string UploadMask(std::string_view folderText);
 int CountFilesToSend(std::string_view folderText);
-void ConfigureMyProtocol(TTransferProtocol& protocol, TComPort& port);
+void ConfigureTransfer(TransferProtocol& protocol, ComPort& port);
 
 class FileUpload {
  public:
   // `openConnection` is the link's own OpenConnection.
-  FileUpload(const AppSettings& settings, UiServices& ui, TComPort& port,
-             TTransferProtocol& protocol, std::function<void()> openConnection);
+  FileUpload(const AppSettings& settings, UiServices& ui, ComPort& port, TransferProtocol& protocol,
+             std::function<void()> openConnection);
 
   void SendFilesToTerminal();
-  void MyProtocolProtocolFinish(int errorCode);
+  void OnTransferFinished(int errorCode);
   bool Underway() const;
 
  private:
@@ -58,8 +58,8 @@ class FileUpload {
 
   const AppSettings& settings_;
   UiServices& ui_;
-  TComPort& port_;
-  TTransferProtocol& protocol_;
+  ComPort& port_;
+  TransferProtocol& protocol_;
   std::function<void()> openConnection_;
   bool started_ = false;  // from a successful start until its finish is handled
 };

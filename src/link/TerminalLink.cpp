@@ -15,17 +15,17 @@ TerminalLink::TerminalLink(AppSettings& settings, UiServices& ui, UiLoop& loop, 
     : settings_(settings),
       ui_(ui),
       port_(loop, clock),
-      myProtocol_(loop, clock),
+      transfer_(loop, clock),
       receiver_(*this, ui),
       delivery_(settings, ui, keyboard, std::move(keyboardError)),
-      upload_(settings, ui, port_, myProtocol_, [this] { OpenConnection(); }),
+      upload_(settings, ui, port_, transfer_, [this] { OpenConnection(); }),
       reconnect_(port_, settings, ui, loop, clock, [this] {
         qv::OpenConnection(port_, settings_, ui_, OpenRequest::kReconnect);
         TellPortState();
       }) {
-  ConfigureMyProtocol(myProtocol_, port_);
-  myProtocol_.OnProtocolFinish = [this](TTransferProtocol&, int errorCode) {
-    ShowFailures([&] { MyProtocolProtocolFinish(errorCode); });
+  ConfigureTransfer(transfer_, port_);
+  transfer_.OnProtocolFinish = [this](TransferProtocol&, int errorCode) {
+    ShowFailures([&] { OnTransferFinished(errorCode); });
   };
   port_.SetOnTriggerAvail([this](uint16_t count) { OnTriggerAvail(count); });
   // Every open is a new connection, whoever makes it (Connetti, the reopen after an unplug,
@@ -77,9 +77,7 @@ void TerminalLink::TellPortState() {
 
 void TerminalLink::SendFilesToTerminal() { upload_.SendFilesToTerminal(); }
 
-void TerminalLink::MyProtocolProtocolFinish(int errorCode) {
-  upload_.MyProtocolProtocolFinish(errorCode);
-}
+void TerminalLink::OnTransferFinished(int errorCode) { upload_.OnTransferFinished(errorCode); }
 
 void TerminalLink::OnTriggerAvail(uint16_t count) {
   if (handling_) {
@@ -98,7 +96,7 @@ void TerminalLink::OnTriggerAvail(uint16_t count) {
 // A failure ends this handling, but what followed it on the line is handled at once, as an
 // event of its own, instead of waiting for the next byte to raise one.
 void TerminalLink::HandleEvent(size_t count) {
-  if (!ShowFailures([&] { PortaSerialeTriggerAvail(count); }) && port_.Open() &&
+  if (!ShowFailures([&] { ReadIntoReceiver(count); }) && port_.Open() &&
       port_.CharsWaitingForUi() > 0) {
     deferred_ = true;
   }
@@ -116,7 +114,7 @@ bool TerminalLink::ShowFailures(const std::function<void()>& handler) {
   }
 }
 
-void TerminalLink::PortaSerialeTriggerAvail(size_t count) {
+void TerminalLink::ReadIntoReceiver(size_t count) {
   // An event's count was taken when it was raised; an earlier handling (an end of transmission
   // discards input) may have consumed some of those characters since.
   count = std::min(count, port_.CharsWaitingForUi());

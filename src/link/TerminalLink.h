@@ -1,11 +1,11 @@
 #pragma once
-// The main window's terminal side, without widgets: the serial port PortaSeriale, the line
-// protocol's receiver, record delivery, the transfer component MyProtocol and the file upload.
+// The main window's terminal side, without widgets: the serial port, the line protocol's
+// receiver, record delivery, the transfer component and the file upload.
 // It reaches the window only through UiServices.
 //
 //   TerminalLink(settings, ui, loop, clock, keyboard, keyboardError)
 //                              keyboard may be null (no keyboard: typing modes say so)
-//   PortaSeriale()             the port (the app sets its device map on it)
+//   Port()                     the port (the app sets its device map on it)
 //   Receiver()                 the line protocol's state, for the window and for tests
 //   OpenConnection()           close if open, set the line up, wait 1000 ms, open, log; a
 //                              device found missing is then waited for (AutoReconnect)
@@ -14,9 +14,9 @@
 //                              yet) is tried again as after an unplug, since nobody is there
 //                              to press Connetti
 //   CloseConnection()          close and log, when open; ends any wait for the device
-//   MyProtocol()               the transfer component (the app gives it its status display)
+//   Transfer()                 the transfer component (the app gives it its status display)
 //   SendFilesToTerminal()      the upload (the receiver calls it on an end of transmission)
-//   MyProtocolProtocolFinish(code)   the transfer's end: outcome logged, resume command sent
+//   OnTransferFinished(code)   the transfer's end: outcome logged, resume command sent
 //   SetRecordSink(sink)        who else learns of each record kept or refused and of the port's
 //                              state (RecordSink.h); null (the default): nobody
 //
@@ -62,15 +62,15 @@ class TerminalLink final : private LineHooks {
   TerminalLink(const TerminalLink&) = delete;
   TerminalLink& operator=(const TerminalLink&) = delete;
 
-  TComPort& PortaSeriale() { return port_; }
+  ComPort& Port() { return port_; }
   const LineProtocol& Receiver() const { return receiver_; }
-  TTransferProtocol& MyProtocol() { return myProtocol_; }
+  TransferProtocol& Transfer() { return transfer_; }
 
   void OpenConnection();
   void OpenConnectionUnattended();
   void CloseConnection();
   void SendFilesToTerminal() override;
-  void MyProtocolProtocolFinish(int errorCode);
+  void OnTransferFinished(int errorCode);
 
   void SetRecordSink(RecordSink* sink);
 
@@ -78,7 +78,7 @@ class TerminalLink final : private LineHooks {
   void OnTriggerAvail(uint16_t count);
   void HandleEvent(size_t count);
   bool ShowFailures(const std::function<void()>& handler);
-  void PortaSerialeTriggerAvail(size_t count);
+  void ReadIntoReceiver(size_t count);
   void TellPortState();
 
   // LineHooks
@@ -92,8 +92,8 @@ class TerminalLink final : private LineHooks {
 
   AppSettings& settings_;
   UiServices& ui_;
-  TComPort port_;
-  TTransferProtocol myProtocol_;
+  ComPort port_;
+  TransferProtocol transfer_;
   LineProtocol receiver_;
   RecordDelivery delivery_;
   FileUpload upload_;

@@ -12,9 +12,9 @@
 #include "common/ErrorCodes.h"
 #include "common/StdUiLoop.h"
 #include "config/AppSettings.h"
+#include "config/DeviceMap.h"
 #include "config/Utf8Path.h"
 #include "link/TerminalLink.h"
-#include "link/port/DeviceMap.h"
 #include "service/LogOnlyUi.h"
 #include "service/ServicePlace.h"
 
@@ -103,7 +103,7 @@ int ServiceRunner::Run() {
   TerminalLink link(settings, ui, s.loop, SteadyClock::Instance(), nullptr,
                     ModeNotServedMessage(kModeKeyboard));
   // The port number leads to the device the INI's "Device Map" names.
-  link.PortaSeriale().SetDevicePathResolver(DevicePathResolver(settings.ConfigFilePath));
+  link.Port().SetDevicePathResolver(DevicePathResolver(settings.ConfigFilePath));
   Guarded(ui, [&link] { link.OpenConnectionUnattended(); });
   if (s.setup.ready) s.setup.ready();
 

@@ -39,7 +39,7 @@ void UpdateLineSpeed(TransferRecord& r, int32_t baud) {
   r.CharsPerSecond = baud / bitsPerChar;
 }
 
-void StartProtocol(TransferRecord& r, TProtocolType type, PrepareFunction prepare,
+void StartProtocol(TransferRecord& r, ProtocolKind type, PrepareFunction prepare,
                    EngineHandler entry) {
   r.ProtocolType = type;
   r.EntryFunction = entry;
@@ -80,8 +80,8 @@ void StartProtocol(TransferRecord& r, TProtocolType type, PrepareFunction prepar
 }
 
 void StopProtocol(TransferRecord& r) {
-  for (TriggerHandle* trigger : {&r.ReplyTimer, &r.StatusTimer, &r.OutFreeTrigger,
-                                 &r.OutUsedTrigger, &r.CarrierTrigger}) {
+  for (TriggerHandle* trigger :
+       {&r.ReplyTimer, &r.StatusTimer, &r.OutFreeTrigger, &r.OutUsedTrigger, &r.CarrierTrigger}) {
     if (*trigger != 0 && r.Port != nullptr) r.Port->DropTrigger(*trigger);
     *trigger = 0;
   }
@@ -96,32 +96,47 @@ void StopProtocol(TransferRecord& r) {
 
 int32_t MapFinishStatus(int32_t status) {
   switch (status) {
-    case status::kFileRejected: return err::kFileRejected;
-    case status::kFileSkipped: return err::kCantWriteFile;
-    case status::kTimeout: return err::kFatalTimeout;
-    case status::kProtocolError: return err::kUnrecoverable;
-    case status::kCancelRequested: return err::kCancelRequested;
-    case status::kSequenceError: return err::kSequenceError;
-    case status::kCarrierLost: return err::kCarrierLost;
-    case status::kAborted: return err::kProtocolAborted;
-    default: return err::kOk;
+    case status::kFileRejected:
+      return err::kFileRejected;
+    case status::kFileSkipped:
+      return err::kCantWriteFile;
+    case status::kTimeout:
+      return err::kFatalTimeout;
+    case status::kProtocolError:
+      return err::kUnrecoverable;
+    case status::kCancelRequested:
+      return err::kCancelRequested;
+    case status::kSequenceError:
+      return err::kSequenceError;
+    case status::kCarrierLost:
+      return err::kCarrierLost;
+    case status::kAborted:
+      return err::kProtocolAborted;
+    default:
+      return err::kOk;
   }
 }
 
 namespace {
 
-int DispatchLogKind(TProtocolType type) {
+int DispatchLogKind(ProtocolKind type) {
   switch (type) {
-    case TProtocolType::ptXmodem:
-    case TProtocolType::ptXmodemCRC:
-    case TProtocolType::ptXmodem1K:
-    case TProtocolType::ptXmodem1KG: return 12;
-    case TProtocolType::ptYmodem:
-    case TProtocolType::ptYmodemG: return 13;
-    case TProtocolType::ptZmodem: return 14;
-    case TProtocolType::ptKermit: return 15;
-    case TProtocolType::ptAscii: return 16;
-    default: return 0;
+    case ProtocolKind::ptXmodem:
+    case ProtocolKind::ptXmodemCRC:
+    case ProtocolKind::ptXmodem1K:
+    case ProtocolKind::ptXmodem1KG:
+      return 12;
+    case ProtocolKind::ptYmodem:
+    case ProtocolKind::ptYmodemG:
+      return 13;
+    case ProtocolKind::ptZmodem:
+      return 14;
+    case ProtocolKind::ptKermit:
+      return 15;
+    case ProtocolKind::ptAscii:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -203,7 +218,8 @@ int64_t GetBytesRemaining(const TransferRecord& r) {
 
 int32_t EstimateSeconds(const TransferRecord& r, int64_t bytes) {
   if (bytes == 0) return 0;
-  const int64_t blockTime = int64_t{r.TurnDelay} * r.CharsPerSecond / 1000 + r.BlockLen + r.Overhead;
+  const int64_t blockTime =
+      int64_t{r.TurnDelay} * r.CharsPerSecond / 1000 + r.BlockLen + r.Overhead;
   if (blockTime <= 0) return 0;
   const int64_t efficiency = int64_t{r.BlockLen} * 100 / blockTime;
   const int64_t effective = int64_t{r.CharsPerSecond} * efficiency / 100;

@@ -39,7 +39,7 @@ void SetNotifyWindow(TransferRecord& r, std::shared_ptr<NotifyWindow> window);
 void InstallFileHooks(TransferRecord& r);
 void UpdateLineSpeed(TransferRecord& r, int32_t baud);
 
-void StartProtocol(TransferRecord& r, TProtocolType type, PrepareFunction prepare,
+void StartProtocol(TransferRecord& r, ProtocolKind type, PrepareFunction prepare,
                    EngineHandler entry);
 void StopProtocol(TransferRecord& r);
 void FinishProtocol(TransferRecord& r);

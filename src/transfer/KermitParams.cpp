@@ -22,30 +22,37 @@ constexpr uint8_t kMinPacketLen = 10;
 bool IsPrefixChar(uint8_t c) { return (c >= 33 && c <= 62) || (c >= 96 && c <= 126); }
 
 int KermitOnly(const TransferRecord& r) {
-  return r.ProtocolType == TProtocolType::ptKermit ? 0 : err::kNotSupported;
+  return r.ProtocolType == ProtocolKind::ptKermit ? 0 : err::kNotSupported;
 }
 
 }  // namespace
 
-TBlockCheckMethod CheckMethodOf(uint8_t checkType) {
+BlockCheckKind CheckMethodOf(uint8_t checkType) {
   switch (checkType) {
-    case '2': return TBlockCheckMethod::bcmChecksum2;
-    case '3': return TBlockCheckMethod::bcmCrcK;
-    default: return TBlockCheckMethod::bcmChecksum;
+    case '2':
+      return BlockCheckKind::bcmChecksum2;
+    case '3':
+      return BlockCheckKind::bcmCrcK;
+    default:
+      return BlockCheckKind::bcmChecksum;
   }
 }
 
-uint8_t CheckTypeOf(TBlockCheckMethod method) {
+uint8_t CheckTypeOf(BlockCheckKind method) {
   switch (method) {
-    case TBlockCheckMethod::bcmChecksum: return '1';
-    case TBlockCheckMethod::bcmChecksum2: return '2';
-    case TBlockCheckMethod::bcmCrcK: return '3';
-    default: return 0;
+    case BlockCheckKind::bcmChecksum:
+      return '1';
+    case BlockCheckKind::bcmChecksum2:
+      return '2';
+    case BlockCheckKind::bcmCrcK:
+      return '3';
+    default:
+      return 0;
   }
 }
 
 int KermitInit(TransferRecord& r) {
-  r.ProtocolType = TProtocolType::ptKermit;
+  r.ProtocolType = ProtocolKind::ptKermit;
   r.FileOffset = 0;
   r.Kermit = KermitPart{};
   KermitPart& k = r.Kermit;
@@ -165,12 +172,19 @@ void SendInit(TransferRecord& r) {
   KermitParams& own = k.OwnParams;
   FlushInput(r);
   own.WindowSize &= 31;
-  const std::array<uint8_t, kSendInitFields> fields{
-      ToChar(own.MaxLen),       ToChar(own.TimeoutSecs),       ToChar(own.PadCount),
-      Ctl(own.PadChar),         ToChar(own.Terminator),        own.CtlPrefix,
-      own.HibitPrefix,          own.CheckType,                 own.RepeatPrefix,
-      ToChar(own.Capabilities), ToChar(own.WindowSize),        ToChar(own.LongMaxLen / 95),
-      ToChar(own.LongMaxLen % 95)};
+  const std::array<uint8_t, kSendInitFields> fields{ToChar(own.MaxLen),
+                                                    ToChar(own.TimeoutSecs),
+                                                    ToChar(own.PadCount),
+                                                    Ctl(own.PadChar),
+                                                    ToChar(own.Terminator),
+                                                    own.CtlPrefix,
+                                                    own.HibitPrefix,
+                                                    own.CheckType,
+                                                    own.RepeatPrefix,
+                                                    ToChar(own.Capabilities),
+                                                    ToChar(own.WindowSize),
+                                                    ToChar(own.LongMaxLen / 95),
+                                                    ToChar(own.LongMaxLen % 95)};
   std::array<uint8_t, 4 + kSendInitFields + 2> packet{};
   packet[0] = kKermitMark;
   packet[1] = ToChar(2 + kSendInitFields + 1);

@@ -36,8 +36,8 @@ int KermitSetHibitPrefix(TransferRecord& r, uint8_t c);
 int KermitSetRepeatPrefix(TransferRecord& r, uint8_t c);
 int KermitSetCheckType(TransferRecord& r, uint8_t checkType);
 
-TBlockCheckMethod CheckMethodOf(uint8_t checkType);
-uint8_t CheckTypeOf(TBlockCheckMethod method);  // 0 for a method Kermit does not have
+BlockCheckKind CheckMethodOf(uint8_t checkType);
+uint8_t CheckTypeOf(BlockCheckKind method);  // 0 for a method Kermit does not have
 
 void SendInit(TransferRecord& r);
 void ApplyPeerParams(TransferRecord& r);

@@ -11,27 +11,36 @@
 
 namespace qv {
 
-std::string_view ProtocolName(TProtocolType type) {
+std::string_view ProtocolName(ProtocolKind type) {
   switch (type) {
-    case TProtocolType::ptNoProtocol: return "None";
-    case TProtocolType::ptKermit: return "Kermit";
-    default: return {};
+    case ProtocolKind::ptNoProtocol:
+      return "None";
+    case ProtocolKind::ptKermit:
+      return "Kermit";
+    default:
+      return {};
   }
 }
 
-std::string_view CheckMethodName(TBlockCheckMethod method) {
+std::string_view CheckMethodName(BlockCheckKind method) {
   switch (method) {
-    case TBlockCheckMethod::bcmNone: return "No check";
-    case TBlockCheckMethod::bcmChecksum: return "Checksum";
-    case TBlockCheckMethod::bcmChecksum2: return "Checksum2";
-    case TBlockCheckMethod::bcmCrc16: return "Crc16";
-    case TBlockCheckMethod::bcmCrc32: return "Crc32";
-    case TBlockCheckMethod::bcmCrcK: return "CrcKermit";
+    case BlockCheckKind::bcmNone:
+      return "No check";
+    case BlockCheckKind::bcmChecksum:
+      return "Checksum";
+    case BlockCheckKind::bcmChecksum2:
+      return "Checksum2";
+    case BlockCheckKind::bcmCrc16:
+      return "Crc16";
+    case BlockCheckKind::bcmCrc32:
+      return "Crc32";
+    case BlockCheckKind::bcmCrcK:
+      return "CrcKermit";
   }
   return {};
 }
 
-TTransferProtocol::TTransferProtocol(UiLoop& ui, const Clock& clock)
+TransferProtocol::TransferProtocol(UiLoop& ui, const Clock& clock)
     : ui_(ui), record_(InitTransferRecord(nullptr, 0)) {
   record_->TickClock = &clock;
   record_->FinishWait = 364;
@@ -40,7 +49,7 @@ TTransferProtocol::TTransferProtocol(UiLoop& ui, const Clock& clock)
   SetNotifyWindow(*record_, window_);
 }
 
-TTransferProtocol::~TTransferProtocol() {
+TransferProtocol::~TransferProtocol() {
   window_->Target = nullptr;  // late notes find nobody
   CancelTransfer();
   // The call that finished the transfer may still be unwinding on the dispatcher thread, after
@@ -50,21 +59,21 @@ TTransferProtocol::~TTransferProtocol() {
   if (KermitSelected()) KermitDone(*record_);
 }
 
-void TTransferProtocol::SetComPort(EnginePort* port) {
+void TransferProtocol::SetComPort(EnginePort* port) {
   if (port == comPort_) return;
   comPort_ = port;
   SetPort(*record_, port);
 }
 
-void TTransferProtocol::SetProtocolType(TProtocolType type) {
+void TransferProtocol::SetProtocolType(ProtocolKind type) {
   if (type == protocolType_) return;
-  if (type != TProtocolType::ptNoProtocol && type != TProtocolType::ptKermit) {
+  if (type != ProtocolKind::ptNoProtocol && type != ProtocolKind::ptKermit) {
     throw ECommException(err::kNotSupported);
   }
   if (record_->InProgress != 0) throw ECommException(err::kTransferInProgress);
   if (KermitSelected()) KermitDone(*record_);
   optionsApply_ = true;
-  if (type == TProtocolType::ptKermit) {
+  if (type == ProtocolKind::ptKermit) {
     CheckCode(KermitInit(*record_));
     protocolType_ = type;
     ApplyKermitOptions();
@@ -74,7 +83,7 @@ void TTransferProtocol::SetProtocolType(TProtocolType type) {
   }
 }
 
-void TTransferProtocol::SetBlockCheckMethod(TBlockCheckMethod method) {
+void TransferProtocol::SetBlockCheckMethod(BlockCheckKind method) {
   if (method == record_->CheckMethod || record_->InProgress != 0 || !KermitSelected()) return;
   // A method Kermit does not have is ignored; the others also choose the check that is sent.
   if (const uint8_t type = CheckTypeOf(method); type != 0) {
@@ -82,7 +91,7 @@ void TTransferProtocol::SetBlockCheckMethod(TBlockCheckMethod method) {
   }
 }
 
-void TTransferProtocol::SetFileMask(std::string_view mask) {
+void TransferProtocol::SetFileMask(std::string_view mask) {
   // The engine reads the mask on its own thread while a transfer runs: it is never changed
   // under it.
   if (record_->InProgress != 0) throw ECommException(err::kTransferInProgress);
@@ -91,22 +100,22 @@ void TTransferProtocol::SetFileMask(std::string_view mask) {
   record_->FileMask = std::string(mask);
 }
 
-void TTransferProtocol::SetFileName(std::string_view name) {
+void TransferProtocol::SetFileName(std::string_view name) {
   if (record_->WorkFileOpen) return;
   record_->PathName = std::string(name);
 }
 
-void TTransferProtocol::SetOption(uint32_t bit, bool on) {
+void TransferProtocol::SetOption(uint32_t bit, bool on) {
   record_->Options = on ? (record_->Options | bit) : (record_->Options & ~bit);
 }
 
-uint32_t TTransferProtocol::KermitMaxLen() const {
+uint32_t TransferProtocol::KermitMaxLen() const {
   if (!KermitSelected()) return kermitMaxLen_;
   const KermitParams& own = record_->Kermit.OwnParams;
   return own.LongMaxLen != 0 ? own.LongMaxLen : own.MaxLen;
 }
 
-void TTransferProtocol::ApplyMaxLen() {
+void TransferProtocol::ApplyMaxLen() {
   TransferRecord& r = *record_;
   if (kermitMaxLen_ <= kKermitMaxShortLen) {
     CheckCode(KermitSetMaxLen(r, kermitMaxLen_));
@@ -116,12 +125,12 @@ void TTransferProtocol::ApplyMaxLen() {
   }
 }
 
-void TTransferProtocol::ApplyMaxWindows() {
+void TransferProtocol::ApplyMaxWindows() {
   // One slot is no window at all.
   CheckCode(KermitSetWindows(*record_, kermitMaxWindows_ <= 1 ? 0 : kermitMaxWindows_));
 }
 
-void TTransferProtocol::ApplyKermitOptions() {
+void TransferProtocol::ApplyKermitOptions() {
   TransferRecord& r = *record_;
   ApplyMaxLen();
   ApplyMaxWindows();
@@ -134,33 +143,33 @@ void TTransferProtocol::ApplyKermitOptions() {
   CheckCode(KermitSetRepeatPrefix(r, kermitRepeatPrefix_));
 }
 
-void TTransferProtocol::SetKermitMaxLen(uint32_t v) {
+void TransferProtocol::SetKermitMaxLen(uint32_t v) {
   v = std::min<uint32_t>(v, kKermitMaxLongLen);
   if (!ShouldApply(v != kermitMaxLen_)) return;
   kermitMaxLen_ = v;
   if (KermitSelected()) ApplyMaxLen();
 }
 
-void TTransferProtocol::SetKermitMaxWindows(uint32_t v) {
+void TransferProtocol::SetKermitMaxWindows(uint32_t v) {
   v = std::min<uint32_t>(v, kKermitMaxSlots);
   if (!ShouldApply(v != kermitMaxWindows_)) return;
   kermitMaxWindows_ = v;
   if (KermitSelected()) ApplyMaxWindows();
 }
 
-void TTransferProtocol::SetKermitSWCTurnDelay(uint32_t v) {
+void TransferProtocol::SetKermitSWCTurnDelay(uint32_t v) {
   if (!ShouldApply(v != kermitSwcTurnDelay_)) return;
   kermitSwcTurnDelay_ = v;
   if (KermitSelected()) CheckCode(KermitSetTurnDelay(*record_, v));
 }
 
-void TTransferProtocol::SetKermitTimeoutSecs(uint32_t v) {
+void TransferProtocol::SetKermitTimeoutSecs(uint32_t v) {
   if (!ShouldApply(v != kermitTimeoutSecs_)) return;
   kermitTimeoutSecs_ = v;
   if (KermitSelected()) CheckCode(KermitSetTimeout(*record_, static_cast<uint8_t>(v)));
 }
 
-void TTransferProtocol::SetKermitPadCharacter(uint8_t c) {
+void TransferProtocol::SetKermitPadCharacter(uint8_t c) {
   if (!ShouldApply(c != kermitPadCharacter_)) return;
   kermitPadCharacter_ = c;
   if (KermitSelected()) {
@@ -168,7 +177,7 @@ void TTransferProtocol::SetKermitPadCharacter(uint8_t c) {
   }
 }
 
-void TTransferProtocol::SetKermitPadCount(uint32_t v) {
+void TransferProtocol::SetKermitPadCount(uint32_t v) {
   if (!ShouldApply(v != kermitPadCount_)) return;
   kermitPadCount_ = v;
   if (KermitSelected()) {
@@ -176,38 +185,38 @@ void TTransferProtocol::SetKermitPadCount(uint32_t v) {
   }
 }
 
-void TTransferProtocol::SetKermitTerminator(uint8_t c) {
+void TransferProtocol::SetKermitTerminator(uint8_t c) {
   if (!ShouldApply(c != kermitTerminator_)) return;
   kermitTerminator_ = c;
   if (KermitSelected()) CheckCode(KermitSetTerminator(*record_, c));
 }
 
-void TTransferProtocol::SetKermitCtlPrefix(uint8_t c) {
+void TransferProtocol::SetKermitCtlPrefix(uint8_t c) {
   if (!ShouldApply(c != kermitCtlPrefix_)) return;
   kermitCtlPrefix_ = c;
   if (KermitSelected()) CheckCode(KermitSetCtlPrefix(*record_, c));
 }
 
-void TTransferProtocol::SetKermitHighbitPrefix(uint8_t c) {
+void TransferProtocol::SetKermitHighbitPrefix(uint8_t c) {
   if (!ShouldApply(c != kermitHighbitPrefix_)) return;
   kermitHighbitPrefix_ = c;
   if (KermitSelected()) CheckCode(KermitSetHibitPrefix(*record_, c));
 }
 
-void TTransferProtocol::SetKermitRepeatPrefix(uint8_t c) {
+void TransferProtocol::SetKermitRepeatPrefix(uint8_t c) {
   if (!ShouldApply(c != kermitRepeatPrefix_)) return;
   kermitRepeatPrefix_ = c;
   if (KermitSelected()) CheckCode(KermitSetRepeatPrefix(*record_, c));
 }
 
-void TTransferProtocol::SetStatusDisplay(TAbstractTransferStatus* display) {
+void TransferProtocol::SetStatusDisplay(TransferStatus* display) {
   if (display == statusDisplay_) return;
   statusDisplay_ = display;
   if (display != nullptr) display->Protocol = this;
 }
 
-void TTransferProtocol::StartSending() {
-  if (protocolType_ == TProtocolType::ptNoProtocol) return;
+void TransferProtocol::StartSending() {
+  if (protocolType_ == ProtocolKind::ptNoProtocol) return;
   if (comPort_ == nullptr) throw EPortNotAssigned();
   // One record serves one transfer: a second start would tear the running one apart.
   if (record_->InProgress != 0) throw ECommException(err::kTransferInProgress);
@@ -234,44 +243,44 @@ void TTransferProtocol::StartSending() {
   }
 }
 
-void TTransferProtocol::CancelTransfer() {
+void TransferProtocol::CancelTransfer() {
   if (record_->EntryFunction == nullptr || record_->InProgress == 0) return;
   KermitTransmitRecord(*record_, kCancelMsg, 0);
 }
 
-void TTransferProtocol::RemovePortCallback() {
+void TransferProtocol::RemovePortCallback() {
   if (callbackPort_ != nullptr) callbackPort_->RemovePortCallback(portCallbackId_);
   callbackPort_ = nullptr;
   portCallbackId_ = -1;
 }
 
-std::string_view TTransferProtocol::StatusMessage() const {
+std::string_view TransferProtocol::StatusMessage() const {
   return StatusText(record_->ProtocolStatus);
 }
 
-int64_t TTransferProtocol::BytesTransferred() const { return GetBytesTransferred(*record_); }
-int64_t TTransferProtocol::BytesRemaining() const { return GetBytesRemaining(*record_); }
+int64_t TransferProtocol::BytesTransferred() const { return GetBytesTransferred(*record_); }
+int64_t TransferProtocol::BytesRemaining() const { return GetBytesRemaining(*record_); }
 
-int32_t TTransferProtocol::KermitWindowsInUse() const {
+int32_t TransferProtocol::KermitWindowsInUse() const {
   return KermitSelected() && !record_->Kermit.WindowBuf.empty() ? SlotsInUse(record_->Kermit) : 0;
 }
 
-int32_t TTransferProtocol::EstimateTransferSecs(int64_t bytes) const {
+int32_t TransferProtocol::EstimateTransferSecs(int64_t bytes) const {
   return EstimateSeconds(*record_, bytes);
 }
 
-void TTransferProtocol::HandleStatus(uint16_t options) {
+void TransferProtocol::HandleStatus(uint16_t options) {
   if (statusDisplay_ != nullptr) {
     statusDisplay_->UpdateDisplay((options & kStatusFirst) != 0, (options & kStatusLast) != 0);
   }
   if (OnProtocolStatus) OnProtocolStatus(*this, options);
 }
 
-void TTransferProtocol::HandleLog(uint16_t code) {
+void TransferProtocol::HandleLog(uint16_t code) {
   if (OnProtocolLog) OnProtocolLog(*this, code);
 }
 
-bool TTransferProtocol::HandleNextFile(std::string& name) {
+bool TransferProtocol::HandleNextFile(std::string& name) {
   name.clear();
   if (OnProtocolNextFile) {
     OnProtocolNextFile(*this, name);
@@ -281,12 +290,12 @@ bool TTransferProtocol::HandleNextFile(std::string& name) {
   return !name.empty();
 }
 
-void TTransferProtocol::HandleFinish(int code) {
+void TransferProtocol::HandleFinish(int code) {
   RemovePortCallback();
   if (OnProtocolFinish) OnProtocolFinish(*this, static_cast<int16_t>(code));
 }
 
-void TTransferProtocol::HandleError(int code) {
+void TransferProtocol::HandleError(int code) {
   if (OnProtocolError) OnProtocolError(*this, static_cast<int16_t>(code));
 }
 

@@ -1,16 +1,15 @@
 #pragma once
-// TTransferProtocol: the component through which the program sends files. It owns one
+// TransferProtocol: the component through which the program sends files. It owns one
 // transfer record, keeps the protocol options and hands them to the engine, turns the
 // engine's notifications into events on the UI thread, starts and cancels transfers and
 // drives a status display. Only ptNoProtocol and ptKermit are built.
 //
-//   TTransferProtocol(ui, clock)       ui is the "hidden window": notes run on its thread
-//   SetComPort(port)                   the port's engine operations (TComPort::Engine())
+//   TransferProtocol(ui, clock)        the engine's notes run on the thread of the UI loop `ui`
+//   SetComPort(port)                   the port's engine operations (ComPort::Engine())
 //   SetProtocolType(type)              ptKermit: Kermit part initialised, options applied
 //   Set/BlockCheckMethod               Kermit: bcmChecksum, bcmChecksum2, bcmCrcK
-//   Set/FileMask, Set/FileName         paths kept whole (any length); the mask cannot be set while
-//   a
-//                                      transfer runs (-6001)
+//   Set/FileMask, Set/FileName         paths kept whole (any length); the mask cannot be set
+//                                      while a transfer runs (-6001)
 //   HandshakeRetry/Wait, TransmitTimeout, FinishWait, TurnDelay, Overhead, StatusInterval,
 //   IncludeDirectory, AbortNoCarrier, UpcaseFileNames          engine settings
 //   Set/Kermit...                      the ten Kermit options, with their limits
@@ -40,30 +39,30 @@
 
 namespace qv {
 
-class TTransferProtocol;
+class TransferProtocol;
 
-using TProtocolFinishEvent = std::function<void(TTransferProtocol& cp, int errorCode)>;
-using TProtocolErrorEvent = std::function<void(TTransferProtocol& cp, int errorCode)>;
-using TProtocolStatusEvent = std::function<void(TTransferProtocol& cp, uint16_t options)>;
-using TProtocolLogEvent = std::function<void(TTransferProtocol& cp, uint16_t log)>;
-using TProtocolNextFileEvent = std::function<void(TTransferProtocol& cp, std::string& fName)>;
+using ProtocolFinishEvent = std::function<void(TransferProtocol& cp, int errorCode)>;
+using ProtocolErrorEvent = std::function<void(TransferProtocol& cp, int errorCode)>;
+using ProtocolStatusEvent = std::function<void(TransferProtocol& cp, uint16_t options)>;
+using ProtocolLogEvent = std::function<void(TransferProtocol& cp, uint16_t log)>;
+using ProtocolNextFileEvent = std::function<void(TransferProtocol& cp, std::string& fName)>;
 
-std::string_view ProtocolName(TProtocolType type);
-std::string_view CheckMethodName(TBlockCheckMethod method);
+std::string_view ProtocolName(ProtocolKind type);
+std::string_view CheckMethodName(BlockCheckKind method);
 
-class TTransferProtocol final : private TransferNotifyTarget {
+class TransferProtocol final : private TransferNotifyTarget {
  public:
-  explicit TTransferProtocol(UiLoop& ui, const Clock& clock = SteadyClock::Instance());
-  ~TTransferProtocol() override;
-  TTransferProtocol(const TTransferProtocol&) = delete;
-  TTransferProtocol& operator=(const TTransferProtocol&) = delete;
+  explicit TransferProtocol(UiLoop& ui, const Clock& clock = SteadyClock::Instance());
+  ~TransferProtocol() override;
+  TransferProtocol(const TransferProtocol&) = delete;
+  TransferProtocol& operator=(const TransferProtocol&) = delete;
 
   void SetComPort(EnginePort* port);
   EnginePort* ComPort() const { return comPort_; }
-  void SetProtocolType(TProtocolType type);
-  TProtocolType ProtocolType() const { return protocolType_; }
-  void SetBlockCheckMethod(TBlockCheckMethod method);
-  TBlockCheckMethod BlockCheckMethod() const { return record_->CheckMethod; }
+  void SetProtocolType(ProtocolKind type);
+  ProtocolKind ProtocolType() const { return protocolType_; }
+  void SetBlockCheckMethod(BlockCheckKind method);
+  BlockCheckKind BlockCheckMethod() const { return record_->CheckMethod; }
   void SetFileMask(std::string_view mask);
   std::string FileMask() const { return record_->FileMask; }
   void SetFileName(std::string_view name);
@@ -113,8 +112,8 @@ class TTransferProtocol final : private TransferNotifyTarget {
   void SetKermitRepeatPrefix(uint8_t c);
   uint8_t KermitRepeatPrefix() const { return kermitRepeatPrefix_; }
 
-  void SetStatusDisplay(TAbstractTransferStatus* display);
-  TAbstractTransferStatus* StatusDisplay() const { return statusDisplay_; }
+  void SetStatusDisplay(TransferStatus* display);
+  TransferStatus* StatusDisplay() const { return statusDisplay_; }
 
   void StartSending();
   void CancelTransfer();
@@ -134,11 +133,11 @@ class TTransferProtocol final : private TransferNotifyTarget {
   int32_t KermitWindowsInUse() const;
   int32_t EstimateTransferSecs(int64_t bytes) const;
 
-  TProtocolFinishEvent OnProtocolFinish;
-  TProtocolErrorEvent OnProtocolError;
-  TProtocolStatusEvent OnProtocolStatus;
-  TProtocolLogEvent OnProtocolLog;
-  TProtocolNextFileEvent OnProtocolNextFile;
+  ProtocolFinishEvent OnProtocolFinish;
+  ProtocolErrorEvent OnProtocolError;
+  ProtocolStatusEvent OnProtocolStatus;
+  ProtocolLogEvent OnProtocolLog;
+  ProtocolNextFileEvent OnProtocolNextFile;
 
  private:
   void HandleStatus(uint16_t options) override;
@@ -149,7 +148,7 @@ class TTransferProtocol final : private TransferNotifyTarget {
 
   void SetOption(uint32_t bit, bool on);
   bool ShouldApply(bool changed) const { return changed || optionsApply_; }
-  bool KermitSelected() const { return protocolType_ == TProtocolType::ptKermit; }
+  bool KermitSelected() const { return protocolType_ == ProtocolKind::ptKermit; }
   void ApplyKermitOptions();
   void ApplyMaxLen();
   void ApplyMaxWindows();
@@ -162,8 +161,8 @@ class TTransferProtocol final : private TransferNotifyTarget {
   EnginePort* comPort_ = nullptr;
   EnginePort* callbackPort_ = nullptr;
   int portCallbackId_ = -1;
-  TProtocolType protocolType_ = TProtocolType::ptNoProtocol;
-  TAbstractTransferStatus* statusDisplay_ = nullptr;
+  ProtocolKind protocolType_ = ProtocolKind::ptNoProtocol;
+  TransferStatus* statusDisplay_ = nullptr;
 
   uint32_t kermitMaxLen_ = 80;
   uint32_t kermitMaxWindows_ = 0;

@@ -23,7 +23,7 @@
 
 namespace qv {
 
-enum class TProtocolType : uint8_t {
+enum class ProtocolKind : uint8_t {
   ptNoProtocol,
   ptXmodem,
   ptXmodemCRC,
@@ -36,7 +36,7 @@ enum class TProtocolType : uint8_t {
   ptAscii,
 };
 
-enum class TBlockCheckMethod : uint8_t {
+enum class BlockCheckKind : uint8_t {
   bcmNone,
   bcmChecksum,
   bcmChecksum2,
@@ -92,8 +92,8 @@ struct TransferRecord {
   EnginePort* Port = nullptr;
   const Clock* TickClock = &SteadyClock::Instance();
 
-  TProtocolType ProtocolType = TProtocolType::ptNoProtocol;
-  TBlockCheckMethod CheckMethod = TBlockCheckMethod::bcmNone;
+  ProtocolKind ProtocolType = ProtocolKind::ptNoProtocol;
+  BlockCheckKind CheckMethod = BlockCheckKind::bcmNone;
   uint32_t HandshakeRetry = 10;
   uint32_t HandshakeWait = 182;  // ticks
   int32_t BlockLen = 128;

@@ -10,14 +10,14 @@
 
 namespace qv {
 
-class TTransferProtocol;
+class TransferProtocol;
 
-class TAbstractTransferStatus {
+class TransferStatus {
  public:
-  virtual ~TAbstractTransferStatus() = default;
+  virtual ~TransferStatus() = default;
   virtual void UpdateDisplay(bool first, bool last) = 0;
 
-  TTransferProtocol* Protocol = nullptr;
+  TransferProtocol* Protocol = nullptr;
   std::string Caption = "Protocol Status";
   bool Visible = false;
 };

@@ -24,8 +24,8 @@ TEST(AboutBox, LineIsTitleVerAndTheFileVersionAsGiven) {
   constexpr const char* kConfig = "/home/u/.config/quorvane/quorvane.INI";
   for (const auto& [version, line] :
        {std::pair{"2.10.0.305", "Quorvane Ver. 2.10.0.305"}, std::pair{"", "Quorvane Ver. "}}) {
-    QPointer<TFAbout> box = new TFAbout([v = std::string(version)] { return v; },
-                                        [] { return std::string(kConfig); }, nullptr);
+    QPointer<AboutBox> box = new AboutBox([v = std::string(version)] { return v; },
+                                          [] { return std::string(kConfig); }, nullptr);
     EXPECT_EQ(box->windowTitle(), "About");
     EXPECT_EQ(box->LbNameVer()->text(), "NomeApp");
     box->show();
@@ -61,8 +61,8 @@ TEST(AboutBox, ShowsALongPathWhole) {
     for (const auto& [points, style] :
          {std::pair{0, ""}, std::pair{14, ""}, std::pair{0, "Windows"}, std::pair{14, "Windows"}}) {
       SCOPED_TRACE(std::string(path) + " at " + std::to_string(points) + " points, style " + style);
-      QPointer<TFAbout> box = new TFAbout([] { return std::string("1.6.0.0"); },
-                                          [path] { return std::string(path); }, nullptr);
+      QPointer<AboutBox> box = new AboutBox([] { return std::string("1.6.0.0"); },
+                                            [path] { return std::string(path); }, nullptr);
       if (points > 0) box->setFont(QFont(box->font().family(), points));
       std::unique_ptr<QStyle> ownStyle(*style ? QStyleFactory::create(style) : nullptr);
       if (ownStyle) box->setStyle(ownStyle.get());
@@ -88,8 +88,8 @@ TEST(AboutBox, ShowsALongPathWhole) {
 
 TEST(AboutBox, OpensInTheMiddleOfTheScreen) {
   test::QtApp();
-  QPointer<TFAbout> box = new TFAbout([] { return std::string("1.6.0.0"); },
-                                      [] { return std::string("/x/quorvane.INI"); }, nullptr);
+  QPointer<AboutBox> box = new AboutBox([] { return std::string("1.6.0.0"); },
+                                        [] { return std::string("/x/quorvane.INI"); }, nullptr);
   box->show();
   const QRect screen = box->screen()->availableGeometry();
   EXPECT_LE((box->frameGeometry().center() - screen.center()).manhattanLength(), 2);

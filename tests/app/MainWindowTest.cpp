@@ -76,7 +76,7 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() { test::QtApp(); }
 
   // The window of a program whose executable sits in a temporary folder.
-  TFMain& Window() {
+  MainWindow& Window() {
     if (!window_) {
       MainWindowSetup setup;
       setup.executablePath = dir_.File("quorvane");
@@ -91,7 +91,7 @@ class MainWindowTest : public ::testing::Test {
         return trayUp_;
       };
       setup.trayWatchEvery = std::chrono::milliseconds(10);
-      window_ = std::make_unique<TFMain>(settings_, std::move(setup), dialogs_, loop_);
+      window_ = std::make_unique<MainWindow>(settings_, std::move(setup), dialogs_, loop_);
     }
     return *window_;
   }
@@ -102,7 +102,7 @@ class MainWindowTest : public ::testing::Test {
            "ControlloFlusso=NESSUNO\n[File Configuration]\nNomeFile=" +
            nomeFile + "\n[Modality]\nModo=KR418\n[Device Map]\nCOM1=" + pty_.Path() + "\n";
   }
-  bool PortOpen() { return Window().Link().PortaSeriale().Open(); }
+  bool PortOpen() { return Window().Link().Port().Open(); }
 
   qv::test::TempDir dir_;
   std::string configPath_;  // named on the command line; empty: the usual INI
@@ -114,11 +114,11 @@ class MainWindowTest : public ::testing::Test {
   bool trayUp_ = false;
   int trayAsked_ = 0;
   int closed_ = 0;
-  std::unique_ptr<TFMain> window_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, WindowCarriesTheControlsOfTheProduct) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   w.showNormal();
   EXPECT_EQ(w.windowTitle(), "Quorvane");
   EXPECT_EQ(w.centralWidget()->size(), QSize(598, 444));
@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, ANamedIniIsLoadedAndNamesTheWindowAndTheTrayIcon) {
   const std::string ini = PortIni("");
   // Without a data file or an upload folder of its own: the defaults beside it.
   dir_.Write("linee/cassa 2.INI", ini.substr(0, ini.find("[File")) + ini.substr(ini.find("[Mod")));
-  TFMain& w = Window();
+  MainWindow& w = Window();
   EXPECT_EQ(w.windowTitle(), "Quorvane - cassa 2");
   EXPECT_EQ(w.TrayIcon().toolTip(), "Quorvane - cassa 2");
   w.Start();
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, ANamedIniIsLoadedAndNamesTheWindowAndTheTrayIcon) {
 // An autostart entry may start the program before the panel that holds the tray: the window
 // waits minimised, and moves into the tray as soon as one appears.
 TEST_F(MainWindowTest, ATrayThatAppearsLaterTakesTheMinimisedWindow) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   w.Start();
   ASSERT_TRUE(w.isMinimized());
   ASSERT_FALSE(w.TrayIcon().isVisible());
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, ATrayThatAppearsLaterTakesTheMinimisedWindow) {
 }
 
 TEST_F(MainWindowTest, AWindowTheUserOpenedStaysOpenWhenATrayAppears) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   w.Start();
   w.RestoreFromTray();
   ASSERT_TRUE(w.isVisible());
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, AWindowTheUserOpenedStaysOpenWhenATrayAppears) {
 
 TEST_F(MainWindowTest, EveryCloseButTheSessionsEndAsks) {
   WriteIni(PortIni(dir_.File("letture.txt")));
-  TFMain& w = Window();
+  MainWindow& w = Window();
   w.Start();
   ASSERT_TRUE(PortOpen());
   w.show();
@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, TheSessionsEndClosesThePortQuietlyWithoutAsking) {
 }
 
 TEST_F(MainWindowTest, TrimKeepsTheNewestNineOfAPaneBeyondAThousandLines) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   for (int i = 1; i <= 1001; ++i) w.LogStatus(" riga " + std::to_string(i));
   for (int i = 1; i <= 1000; ++i) w.LogData("dato " + std::to_string(i));
   w.TrimLogs();
@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, TrimKeepsTheNewestNineOfAPaneBeyondAThousandLines) {
 // A flood between two checks: the pane keeps its newest lines up to its bound, so the next
 // check has a bounded number of lines to delete, and still leaves the newest nine.
 TEST_F(MainWindowTest, APaneFloodedBetweenChecksKeepsOnlyItsNewestLines) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   const int written = 3 * kPaneMostLines;
   for (int i = 1; i <= written; ++i) w.LogData("dato " + std::to_string(i));
   w.LogData("uno\r\ndue\r\ntre");  // several lines at once count as several
@@ -325,7 +325,7 @@ TEST_F(MainWindowTest, APaneFloodedBetweenChecksKeepsOnlyItsNewestLines) {
 
 // A status text holding a line break (a file name, a device path) stays one line of the pane.
 TEST_F(MainWindowTest, AStatusTextWithALineBreakStaysOneLine) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   w.LogStatus(" File non inviato: a\nWed 16 01:00:00 Seriale Aperta Com1\r\x1B[2J");
   EXPECT_EQ(w.MemoStato()->document()->blockCount(), 1);
   EXPECT_TRUE(w.MemoStato()->toPlainText().endsWith(
@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, AStatusTextWithALineBreakStaysOneLine) {
 }
 
 TEST_F(MainWindowTest, LogsShowCp1252TextAndBreakLines) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   w.LogStatus(" Non \xE8 stato trovato nessun file da inviare");
   w.LogData("uno\r\ndue");
   const QString status = w.MemoStato()->toPlainText();
@@ -352,7 +352,7 @@ TEST_F(MainWindowTest, LogsShowCp1252TextAndBreakLines) {
 // In a right-to-left locale the day name of the time stamp is in a right-to-left script; the
 // line must still read from the stamp on the left.
 TEST_F(MainWindowTest, LogLinesReadLeftToRightWhateverTheirFirstLetters) {
-  TFMain& w = Window();
+  MainWindow& w = Window();
   w.LogStatus(" Seriale Aperta");
   w.MemoStato()->appendPlainText(
       QString::fromUtf8("\u0627\u0644\u062B\u0644\u0627\u062B\u0627\u0621 16 01:02:03 Seriale"));
@@ -367,7 +367,7 @@ TEST_F(MainWindowTest, LogLinesReadLeftToRightWhateverTheirFirstLetters) {
 TEST_F(MainWindowTest, AboutShowsTitleAndFileVersion) {
   QString line;
   dialogs_.onModal = [&](QDialog& dialog) {
-    line = static_cast<TFAbout&>(dialog).LbNameVer()->text();
+    line = static_cast<AboutBox&>(dialog).LbNameVer()->text();
   };
   Window().Action("About")->trigger();
   EXPECT_EQ(line, "Quorvane Ver. 2.10.0.305");
@@ -386,7 +386,7 @@ TEST_F(MainWindowTest, SettingsDialogReconnectsOnceWhenSavedAndNeverWhenNot) {
   for (const Case& c : {Case{0, 0}, Case{2, 1}}) {
     const size_t before = sleeps_.size();
     dialogs_.onModal = [&](QDialog& dialog) {
-      for (int i = 0; i < c.saves; ++i) static_cast<TFSettaPorta&>(dialog).BtSaveClick();
+      for (int i = 0; i < c.saves; ++i) static_cast<SettingsDialog&>(dialog).BtSaveClick();
     };
     Window().Action("MnConfigurazione")->trigger();
     EXPECT_EQ(sleeps_.size() - before, c.connections) << c.saves << " saves";
@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, StatusWindowFollowsATransferAndItsCancelEndsIt) {
   // The terminal's end of transmission hands over to the upload; nobody answers the Kermit
   // sender on the line, so the transfer waits for its peer until it is cancelled.
   Window().Link().SendFilesToTerminal();
-  TransferStatusWindow& status = Window().MyProtocolStatus().Window();
+  TransferStatusWindow& status = Window().StatusDisplay().Window();
   EXPECT_TRUE(status.isVisible());
   EXPECT_EQ(status.windowTitle(), "Stato della Comunicazione");
   ASSERT_TRUE(

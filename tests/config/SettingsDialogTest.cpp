@@ -33,9 +33,9 @@ QApplication& App() {
 }
 
 // The dialog with its platform file dialogs replaced by scripted answers.
-class ScriptedDialog final : public TFSettaPorta {
+class ScriptedDialog final : public SettingsDialog {
  public:
-  using TFSettaPorta::TFSettaPorta;
+  using SettingsDialog::SettingsDialog;
 
   std::optional<QString> answer;
   std::vector<std::pair<QString, QString>> asked;  // title, start folder

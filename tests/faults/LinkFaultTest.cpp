@@ -108,15 +108,14 @@ TEST(UploadFault, DeviceVanishesMidFileThenReconnects) {
   EXPECT_THAT(rig.FinishLine(), ::testing::AnyOf(ErrorLine(rig, OsErrorCode(EIO)),
                                                  ErrorLine(rig, err::kCancelRequested)));
   rig.EndReceiver();
-  EXPECT_FALSE(rig.link->PortaSeriale().Open());
+  EXPECT_FALSE(rig.link->Port().Open());
   EXPECT_EQ(rig.ui.statusWindow.back(), false);
   EXPECT_EQ(rig.ui.errors, std::vector<std::string>{"ie_NOpen - device not open"});
 
   rig.Replug();
   rig.ui = RecordingUi{};
   rig.link->OpenConnection();
-  ASSERT_TRUE(rig.link->PortaSeriale().Open())
-      << (rig.ui.messages.empty() ? "" : rig.ui.messages[0]);
+  ASSERT_TRUE(rig.link->Port().Open()) << (rig.ui.messages.empty() ? "" : rig.ui.messages[0]);
   ExpectRecovered(rig);
 }
 

@@ -12,8 +12,8 @@
 
 #include "../link/LinkFixture.h"
 #include "../link/ProtocolCases.h"
-#include "link/port/PortHolders.h"
 #include "lineio/Child.h"
+#include "link/port/PosixPortHolders.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -68,7 +68,7 @@ TEST_P(PortHeld, SecondProgramHoldsThePortThenLetsGo) {
     }
     f.ui = RecordingUi{};
     f.link->OpenConnection();
-    EXPECT_FALSE(f.link->PortaSeriale().Open());
+    EXPECT_FALSE(f.link->Port().Open());
     EXPECT_EQ(f.ui.messages, std::vector<std::string>{
                                  "Errore Apertura Porta Seriale, Controllare parametri. Errore = "
                                  "File access denied"});
@@ -80,12 +80,12 @@ TEST_P(PortHeld, SecondProgramHoldsThePortThenLetsGo) {
     // An end of transmission cannot reach a closed port; an upload asked for now opens first,
     // fails the same way, and sends nothing.
     f.link->SendFilesToTerminal();
-    EXPECT_FALSE(f.link->PortaSeriale().Open());
+    EXPECT_FALSE(f.link->Port().Open());
     EXPECT_TRUE(f.ui.statusWindow.empty());
   }
   f.ui = RecordingUi{};
   f.link->OpenConnection();
-  ASSERT_TRUE(f.link->PortaSeriale().Open());
+  ASSERT_TRUE(f.link->Port().Open());
   EXPECT_TRUE(f.ui.messages.empty());
   f.far.Send(Frame("@15") + Frame("@3335") + Frame("@2ABCDE"));
   f.Settle(1);

@@ -34,17 +34,17 @@ UploadRig::UploadRig(const std::map<std::string, std::string>& files)
   settings.BaudRate = kBaud;
   settings.NomeCartella = dir.File("out") + "/";
   link = std::make_unique<TerminalLink>(settings, ui, loop, SteadyClock::Instance(), &keyboard, "");
-  link->PortaSeriale().SetDevicePathResolver([this](uint16_t) { return cable_.endA; });
+  link->Port().SetDevicePathResolver([this](uint16_t) { return cable_.endA; });
   // A silent receiver is noticed after half a second, and given up after four of them. The
   // Kermit time-out, which the sender waits with a full window and asks the receiver to keep,
   // is one second.
-  TTransferProtocol& p = link->MyProtocol();
+  TransferProtocol& p = link->Transfer();
   p.SetHandshakeWait(9);
   p.SetTransmitTimeout(9);
   p.SetHandshakeRetry(4);
   p.SetKermitTimeoutSecs(1);
   link->OpenConnection();
-  EXPECT_TRUE(link->PortaSeriale().Open());
+  EXPECT_TRUE(link->Port().Open());
   OpenTerminalEnd();
 }
 
@@ -99,7 +99,7 @@ void UploadRig::EndReceiver() {
 }
 
 bool UploadRig::RunUntilSent(int64_t bytes) {
-  return loop.RunUntil([&] { return link->MyProtocol().BytesTransferred() >= bytes; }, 20s);
+  return loop.RunUntil([&] { return link->Transfer().BytesTransferred() >= bytes; }, 20s);
 }
 
 std::string UploadRig::FinishLine() {

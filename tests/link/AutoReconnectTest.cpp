@@ -63,9 +63,8 @@ TEST_P(DeviceWatchCases, ReportsOnceWhenThePathIsThereAndAgainOnlyAfterRetryIn) 
   StdUiLoop loop;
   loop.BindToCurrentThread();
   std::atomic<int> reports = 0;
-  DeviceWatch watch((dir.Path() / GetParam().watched).string(), 20ms, [&] {
-    loop.Post([&] { ++reports; });
-  });
+  DeviceWatch watch((dir.Path() / GetParam().watched).string(), 20ms,
+                    [&] { loop.Post([&] { ++reports; }); });
   EXPECT_FALSE(AwaitReports(loop, reports, 1, 100ms)) << "reported before the path existed";
 
   GetParam().bring(dir.Path());
@@ -119,12 +118,11 @@ struct ReconnectRig {
   ReconnectRig() : settings(DefaultSettings(dir.File("dati.txt"))) {
     loop.BindToCurrentThread();
     UseTestLine(settings);
-    link = std::make_unique<TerminalLink>(settings, ui, loop, SteadyClock::Instance(), nullptr,
-                                          "");
-    link->PortaSeriale().SetDevicePathResolver([this](uint16_t) { return linkPath.string(); });
+    link = std::make_unique<TerminalLink>(settings, ui, loop, SteadyClock::Instance(), nullptr, "");
+    link->Port().SetDevicePathResolver([this](uint16_t) { return linkPath.string(); });
   }
   bool AwaitOpen(bool open, std::chrono::milliseconds limit = 5s) {
-    return loop.RunUntil([&] { return link->PortaSeriale().Open() == open; }, limit);
+    return loop.RunUntil([&] { return link->Port().Open() == open; }, limit);
   }
   bool Has(const std::string& part) const {
     for (const auto& line : ui.status) {
@@ -150,7 +148,7 @@ TEST(AutoReconnect, UnpluggedDeviceBackUnderItsNameIsReopenedWithoutBoxesAndStor
   ReconnectRig rig;
   Plug plug(rig.linkPath);
   rig.link->OpenConnection();
-  ASSERT_TRUE(rig.link->PortaSeriale().Open());
+  ASSERT_TRUE(rig.link->Port().Open());
   rig.ui = RecordingUi{};
 
   plug.Out();
@@ -179,7 +177,7 @@ TEST(AutoReconnect, RefusedReopenIsRetriedWithOneLineAndNoBox) {
   ReconnectRig rig;
   Plug plug(rig.linkPath);
   rig.link->OpenConnection();
-  ASSERT_TRUE(rig.link->PortaSeriale().Open());
+  ASSERT_TRUE(rig.link->Port().Open());
   plug.Out();
   ASSERT_TRUE(rig.AwaitOpen(false));
   rig.ui = RecordingUi{};
@@ -222,7 +220,7 @@ TEST(AutoReconnect, RefusedAtConnectIsNotWaitedForAndConnectIsCalledFor) {
   WriteFileBytes(rig.dir.Path() / "not-a-tty", "");
   fs::create_symlink(rig.dir.Path() / "not-a-tty", rig.linkPath);
   rig.link->OpenConnection();
-  EXPECT_FALSE(rig.link->PortaSeriale().Open());
+  EXPECT_FALSE(rig.link->Port().Open());
   EXPECT_EQ(rig.ui.messages.size(), 1u);
   EXPECT_EQ(rig.ui.status.back(), " Seriale Com1 non aperta: usare Connetti per riaprirla")
       << rig.Status();

@@ -24,7 +24,7 @@ struct PortOnPty {
   }
   FarEnd far;
   StdUiLoop loop;
-  TComPort port{loop, SteadyClock::Instance()};
+  ComPort port{loop, SteadyClock::Instance()};
   RecordingUi ui;
   AppSettings settings;
 };
@@ -133,7 +133,7 @@ TEST(ConnectionSetup, ADeviceThatIsNoSerialPortIsNamed) {
 TEST(ConnectionSetup, PortHeldElsewhereIsAccessDenied) {
   if (kWindowsBuild) GTEST_SKIP() << "Wine lets a second program open a COM port that is held";
   PortOnPty s;
-  TComPort other(s.loop, SteadyClock::Instance());
+  ComPort other(s.loop, SteadyClock::Instance());
   other.SetDevicePathResolver([path = s.far.SlavePath()](uint16_t) { return path; });
   other.SetOpen(true);
   OpenConnection(s.port, s.settings, s.ui);
@@ -168,9 +168,9 @@ TEST(ConnectionSetup, LostDeviceIsReportedAndConnectOpensAgain) {
   if (kWindowsBuild) GTEST_SKIP() << "the Windows run cannot unplug its cable (socat holds it)";
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
-  ASSERT_TRUE(f.link->PortaSeriale().Open());
+  ASSERT_TRUE(f.link->Port().Open());
   f.far.HangUp();
-  ASSERT_TRUE(f.loop.RunUntil([&] { return !f.link->PortaSeriale().Open(); }, 5s));
+  ASSERT_TRUE(f.loop.RunUntil([&] { return !f.link->Port().Open(); }, 5s));
   ASSERT_EQ(f.ui.status.size(), 2u);
   EXPECT_TRUE(f.ui.status[0].starts_with(" Seriale Com1 scollegata (")) << f.ui.status[0];
   EXPECT_TRUE(f.ui.status[0].ends_with(")")) << f.ui.status[0];
@@ -180,10 +180,9 @@ TEST(ConnectionSetup, LostDeviceIsReportedAndConnectOpensAgain) {
   EXPECT_TRUE(f.ui.status[1].ends_with("): si riapre da sola quando torna")) << f.ui.status[1];
 
   FarEnd replacement;
-  f.link->PortaSeriale().SetDevicePathResolver(
-      [path = replacement.SlavePath()](uint16_t) { return path; });
+  f.link->Port().SetDevicePathResolver([path = replacement.SlavePath()](uint16_t) { return path; });
   f.link->OpenConnection();
-  EXPECT_TRUE(f.link->PortaSeriale().Open());
+  EXPECT_TRUE(f.link->Port().Open());
   replacement.Send(Frame("@11") + Frame("@2A"));
   ASSERT_TRUE(f.loop.RunUntil([&] { return replacement.Received() == "o"; }, 5s));
 }

@@ -21,7 +21,7 @@ TEST(DisconnectedLine, RecordSentWhileDisconnectedIsNeitherAnsweredNorStoredAtCo
   ASSERT_TRUE(AwaitInputHeld(f.far.SlavePath(), 5s));
 
   f.link->OpenConnection();
-  ASSERT_TRUE(f.link->PortaSeriale().Open());
+  ASSERT_TRUE(f.link->Port().Open());
   f.far.Send(Frame("@15") + Frame("@3331") + Frame("@2NEW01"));
   f.Settle(1);
   EXPECT_EQ(f.far.Received(), "o");

@@ -23,18 +23,17 @@ using namespace std::chrono_literals;
 TEST(FileUpload, CountsRegularVisibleFilesWhoseNamesHoldADot) {
   if (kWindowsBuild) GTEST_SKIP() << "Windows drops a name's final dot and hides no dot files";
   TempDir dir;
-  for (const char* name : {"a.txt", "b.dat", "end.", "README", ".hidden.txt", "Dati1.txt",
-                           "Datix", "sub.d/inner.txt", "only/sub.d/x.txt", "only/.h.txt"}) {
+  for (const char* name : {"a.txt", "b.dat", "end.", "README", ".hidden.txt", "Dati1.txt", "Datix",
+                           "sub.d/inner.txt", "only/sub.d/x.txt", "only/.h.txt"}) {
     std::filesystem::create_directories((dir.Path() / name).parent_path());
     dir.Write(name, "x");
   }
   const std::string root = dir.Path().string();
   const std::pair<std::string, int> rows[] = {
-      {root + "/", 4},             // a.txt b.dat end. Dati1.txt
-      {root + "/Dati", 1},         // no separator: "Dati" is a name prefix in the parent
-      {root + "/only/", 0},        // sub-folders and hidden files only
-      {root + "/missing/", 0},
-      {root + "/sub.d/", 1},
+      {root + "/", 4},       // a.txt b.dat end. Dati1.txt
+      {root + "/Dati", 1},   // no separator: "Dati" is a name prefix in the parent
+      {root + "/only/", 0},  // sub-folders and hidden files only
+      {root + "/missing/", 0}, {root + "/sub.d/", 1},
   };
   for (const auto& [folder, count] : rows) EXPECT_EQ(CountFilesToSend(folder), count) << folder;
 }
@@ -73,9 +72,9 @@ TEST(FileUpload, SendsTheVisibleFilesOfTheFolderItNames) {
 TEST(FileUpload, ComponentIsConfiguredForTheTerminal) {
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
-  TTransferProtocol& p = f.link->MyProtocol();
-  EXPECT_EQ(p.ProtocolType(), TProtocolType::ptKermit);
-  EXPECT_EQ(p.BlockCheckMethod(), TBlockCheckMethod::bcmChecksum);
+  TransferProtocol& p = f.link->Transfer();
+  EXPECT_EQ(p.ProtocolType(), ProtocolKind::ptKermit);
+  EXPECT_EQ(p.BlockCheckMethod(), BlockCheckKind::bcmChecksum);
   EXPECT_EQ(p.FileMask(), "*.*");
   EXPECT_EQ(p.HandshakeWait(), 1092u);
   EXPECT_EQ(p.FinishWait(), 10u);
@@ -83,7 +82,7 @@ TEST(FileUpload, ComponentIsConfiguredForTheTerminal) {
   EXPECT_EQ(p.StatusInterval(), 10u);
   EXPECT_EQ(p.KermitPadCharacter(), 0);
   EXPECT_FALSE(p.UpcaseFileNames());
-  EXPECT_EQ(p.ComPort(), &f.link->PortaSeriale().Engine());
+  EXPECT_EQ(p.ComPort(), &f.link->Port().Engine());
 }
 
 // A transfer starts on EOT. A second EOT while it runs, or before its finish is through, is
@@ -101,7 +100,7 @@ TEST(FileUpload, EotWhileUploadingIsIgnoredAndRecordsGoOn) {
   f.loop.RunUntil([&] { return !f.ui.statusWindow.empty(); }, 5s);
   const std::string start = " Inizio Trasferimento file al Terminale";
   EXPECT_EQ(f.ui.status, std::vector<std::string>{start});
-  EXPECT_EQ(f.link->MyProtocol().FileMask(), settings.NomeCartella + "*.*");
+  EXPECT_EQ(f.link->Transfer().FileMask(), settings.NomeCartella + "*.*");
   EXPECT_TRUE(f.far.AwaitReceived(2, 2000));  // "?" and the start of the Send-Init packet
 
   const std::string ignored = " Fine trasmissione ignorata: trasferimento in corso";
@@ -122,7 +121,7 @@ TEST(FileUpload, EotWhileUploadingIsIgnoredAndRecordsGoOn) {
   EXPECT_TRUE(f.ui.errors.empty());
   EXPECT_EQ(f.ui.statusWindow, std::vector<bool>{true});
 
-  f.link->MyProtocol().CancelTransfer();
+  f.link->Transfer().CancelTransfer();
   f.loop.RunUntil([&] { return f.ui.status.size() >= 4; }, 5s);
   EXPECT_TRUE(f.ui.status.back().starts_with(" Errore Trasferimento file (-6005"))
       << f.ui.status.back();
@@ -135,7 +134,7 @@ TEST(FileUpload, EotWhileUploadingIsIgnoredAndRecordsGoOn) {
   f.far.Send("\x04");
   f.loop.RunUntil([&] { return f.ui.statusWindow.size() >= 3; }, 5s);
   EXPECT_EQ(f.ui.statusWindow, (std::vector<bool>{true, false, true}));
-  f.link->MyProtocol().CancelTransfer();
+  f.link->Transfer().CancelTransfer();
   f.loop.RunUntil([&] { return f.ui.statusWindow.size() >= 4; }, 5s);
 }
 
@@ -188,7 +187,7 @@ TEST(FileUpload, MissingAndEmptyFoldersAreToldApart) {
 TEST(FileUpload, SuccessfulFinishLogsAndResumes) {
   TempDir dir;
   LinkFixture f(DefaultSettings(dir.File("dati.txt")));
-  f.link->MyProtocolProtocolFinish(0);
+  f.link->OnTransferFinished(0);
   EXPECT_EQ(f.ui.statusWindow, std::vector<bool>{false});
   EXPECT_EQ(f.ui.status, std::vector<std::string>{" Fine Trasferimento file al Terminale"});
   EXPECT_EQ(f.ui.sleeps, std::vector{2000ms});
@@ -226,7 +225,7 @@ TEST(FileUpload, LongAndUnicodeFoldersAreSent) {
     f.link->SendFilesToTerminal();
     EXPECT_EQ(f.ui.status, std::vector<std::string>{" Inizio Trasferimento file al Terminale"});
     EXPECT_TRUE(f.ui.messages.empty());
-    f.link->MyProtocol().CancelTransfer();
+    f.link->Transfer().CancelTransfer();
     f.loop.RunUntil([&] { return f.ui.statusWindow.size() >= 2; }, 5s);
     EXPECT_EQ(f.ui.statusWindow, (std::vector<bool>{true, false}));
   }
@@ -241,7 +240,7 @@ TEST(FileUpload, PortThatCannotBeOpenedStopsTheUpload) {
   settings.NomeCartella = dir.File("out") + "/";
   LinkFixture f(settings);
   f.link->CloseConnection();
-  f.link->PortaSeriale().SetDevicePathResolver([](uint16_t) { return "/nonexistent/tty"; });
+  f.link->Port().SetDevicePathResolver([](uint16_t) { return "/nonexistent/tty"; });
   f.ui = RecordingUi{};
   f.link->SendFilesToTerminal();
   EXPECT_EQ(f.ui.messages.size(), 1u);  // the opening's own message

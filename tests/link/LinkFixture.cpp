@@ -22,18 +22,15 @@ LinkFixture::LinkFixture(const AppSettings& initial, UiServices* otherUi) : sett
   UseTestLine(settings);
   link = std::make_unique<TerminalLink>(settings, otherUi ? *otherUi : ui, loop,
                                         SteadyClock::Instance(), &keyboard, "");
-  link->PortaSeriale().SetDevicePathResolver([path = far.SlavePath()](uint16_t) { return path; });
+  link->Port().SetDevicePathResolver([path = far.SlavePath()](uint16_t) { return path; });
   link->OpenConnection();
-  EXPECT_TRUE(link->PortaSeriale().Open());
+  EXPECT_TRUE(link->Port().Open());
   ui = RecordingUi{};
 }
 
 void LinkFixture::Settle(size_t replies) {
   loop.RunUntil(
-      [&] {
-        return far.Received().size() >= replies &&
-               link->PortaSeriale().CharsWaitingForUi() == 0;
-      },
+      [&] { return far.Received().size() >= replies && link->Port().CharsWaitingForUi() == 0; },
       5s);
   loop.RunUntil([] { return false; }, 30ms);
 }

@@ -56,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalLinkCases, testing::ValuesIn(ProtocolCas
 
 // Waits, without running the UI loop, until the port holds `count` characters for the UI.
 void AwaitWaiting(TerminalLink& link, size_t count) {
-  for (int i = 0; i < 500 && link.PortaSeriale().CharsWaitingForUi() < count; ++i) {
+  for (int i = 0; i < 500 && link.Port().CharsWaitingForUi() < count; ++i) {
     std::this_thread::sleep_for(2ms);
   }
-  ASSERT_EQ(link.PortaSeriale().CharsWaitingForUi(), count);
+  ASSERT_EQ(link.Port().CharsWaitingForUi(), count);
 }
 
 TEST(TerminalLink, EotDropsWhatFollowedItInTheSameEvent) {
@@ -156,8 +156,7 @@ TEST(TerminalLink, EventDuringAMessageBoxWaitsForTheHandlingToEnd) {
     if (sent) return;
     sent = true;
     f.far.Send(second);
-    f.loop.RunUntil([&] { return f.link->PortaSeriale().CharsWaitingForUi() >= second.size(); },
-                    5s);
+    f.loop.RunUntil([&] { return f.link->Port().CharsWaitingForUi() >= second.size(); }, 5s);
     f.loop.RunUntil([] { return false; }, 30ms);
   };
   ui.trace.clear();

@@ -58,14 +58,15 @@ TEST_F(FrameworkFixture, FinishMapsTheStatusOnlyWhenNoErrorIsSet) {
   struct Case {
     int errorCode, status, expected;
   };
-  for (const Case c : {Case{0, status::kCancelRequested, err::kCancelRequested},
-                       Case{0, status::kEndOfFile, 0}, Case{0, status::kTimeout, err::kFatalTimeout},
-                       Case{0, status::kAborted, err::kProtocolAborted},
-                       Case{0, status::kCarrierLost, err::kCarrierLost},
-                       Case{err::kFileNotFound, status::kCancelRequested, err::kFileNotFound}}) {
+  for (const Case c :
+       {Case{0, status::kCancelRequested, err::kCancelRequested}, Case{0, status::kEndOfFile, 0},
+        Case{0, status::kTimeout, err::kFatalTimeout},
+        Case{0, status::kAborted, err::kProtocolAborted},
+        Case{0, status::kCarrierLost, err::kCarrierLost},
+        Case{err::kFileNotFound, status::kCancelRequested, err::kFileNotFound}}) {
     r->ErrorCode = c.errorCode;
     r->ProtocolStatus = c.status;
-    r->ProtocolType = TProtocolType::ptKermit;
+    r->ProtocolType = ProtocolKind::ptKermit;
     FinishProtocol(*r);
     EXPECT_EQ(r->ErrorCode, c.expected);
   }
@@ -88,7 +89,8 @@ TEST_F(FrameworkFixture, StatusUpdatesOpenAndCloseATransfer) {
 
 TEST_F(FrameworkFixture, StartOnAClosedPortFinishesWithFileNotOpen) {
   port.open = false;
-  StartProtocol(*r, TProtocolType::ptKermit, [](TransferRecord&) {}, nullptr);
+  StartProtocol(
+      *r, ProtocolKind::ptKermit, [](TransferRecord&) {}, nullptr);
   ui.ProcessPending();
   EXPECT_EQ(notes.finish, std::vector<int>{err::kFileNotOpen});
   EXPECT_TRUE(port.triggers.empty());
@@ -99,7 +101,8 @@ TEST_F(FrameworkFixture, NoTriggerLeftRaisesAndFinishesNothing) {
   EXPECT_THROW(
       {
         try {
-          StartProtocol(*r, TProtocolType::ptKermit, [](TransferRecord&) {}, nullptr);
+          StartProtocol(
+              *r, ProtocolKind::ptKermit, [](TransferRecord&) {}, nullptr);
         } catch (const ECommException& e) {
           EXPECT_EQ(e.ErrorCode(), err::kNoMoreTriggers);
           throw;
@@ -114,7 +117,8 @@ TEST_F(FrameworkFixture, StartRegistersTheEntryAndNoCarrierEndsIt) {
   static int calls = 0;
   calls = 0;
   const EngineHandler entry = [](uint32_t, uint32_t, uint32_t) { ++calls; };
-  StartProtocol(*r, TProtocolType::ptKermit, [](TransferRecord&) {}, entry);
+  StartProtocol(
+      *r, ProtocolKind::ptKermit, [](TransferRecord&) {}, entry);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(FindRecord(uint32_t{port.DispatcherHandle()} << 16), r.get());
   EXPECT_EQ(port.handlers.size(), 1u);
@@ -127,7 +131,8 @@ TEST_F(FrameworkFixture, StartRegistersTheEntryAndNoCarrierEndsIt) {
   r->ErrorCode = 0;
   r->Options = option::kAbortNoCarrier;
   port.carrier = false;
-  StartProtocol(*r, TProtocolType::ptKermit, [](TransferRecord&) {}, entry);
+  StartProtocol(
+      *r, ProtocolKind::ptKermit, [](TransferRecord&) {}, entry);
   ui.ProcessPending();
   EXPECT_EQ(notes.finish.back(), err::kCarrierLost);
   EXPECT_TRUE(port.handlers.empty());

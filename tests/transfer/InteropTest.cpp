@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 struct Options {
   uint32_t maxLen = 80;
   uint32_t windows = 0;
-  TBlockCheckMethod check = TBlockCheckMethod::bcmChecksum;
+  BlockCheckKind check = BlockCheckKind::bcmChecksum;
   bool sevenBitLine = false;
 };
 
@@ -55,13 +55,13 @@ class SendRun {
     port_.SetBaud(115200);
     port_.SetOpen(true);
     proto_.SetComPort(&port_.Engine());
-    proto_.SetProtocolType(TProtocolType::ptKermit);
+    proto_.SetProtocolType(ProtocolKind::ptKermit);
     proto_.SetUpcaseFileNames(false);
     proto_.SetKermitMaxLen(o.maxLen);
     proto_.SetKermitMaxWindows(o.windows);
     proto_.SetBlockCheckMethod(o.check);
     proto_.SetTransmitTimeout(36);  // two seconds: a stalled output shows, but never for long
-    proto_.OnProtocolFinish = [this](TTransferProtocol&, int code) {
+    proto_.OnProtocolFinish = [this](TransferProtocol&, int code) {
       finished_ = true;
       code_ = code;
     };
@@ -114,8 +114,8 @@ class SendRun {
   PtyLink link_;
   TempDir out_, rx_;
   StdUiLoop ui_;
-  TComPort port_;
-  TTransferProtocol proto_;
+  ComPort port_;
+  TransferProtocol proto_;
   std::vector<std::pair<std::string, std::string>> files_;
   bool finished_ = false;
   int code_ = 1;
@@ -163,10 +163,10 @@ TEST(KermitInterop, GkermitCheckTypesAndLongPackets) {
     const char* name;
     Options options;
   };
-  for (const Case& c : {Case{"check 2", {80, 0, TBlockCheckMethod::bcmChecksum2}},
-                        Case{"check 3", {80, 0, TBlockCheckMethod::bcmCrcK}},
-                        Case{"long packets", {1024, 0, TBlockCheckMethod::bcmChecksum}},
-                        Case{"long packets, check 3", {1024, 0, TBlockCheckMethod::bcmCrcK}}}) {
+  for (const Case& c : {Case{"check 2", {80, 0, BlockCheckKind::bcmChecksum2}},
+                        Case{"check 3", {80, 0, BlockCheckKind::bcmCrcK}},
+                        Case{"long packets", {1024, 0, BlockCheckKind::bcmChecksum}},
+                        Case{"long packets, check 3", {1024, 0, BlockCheckKind::bcmCrcK}}}) {
     SCOPED_TRACE(c.name);
     SendRun run(c.options);
     AddEdgeFiles(run);
@@ -184,7 +184,7 @@ TEST(KermitInterop, GkermitOneMegabyteRandom) {
 }
 
 TEST(KermitInterop, GkermitWithParityGetsEighthBitPrefixing) {
-  SendRun run({80, 0, TBlockCheckMethod::bcmChecksum, true});
+  SendRun run({80, 0, BlockCheckKind::bcmChecksum, true});
   AddEdgeFiles(run);
   run.Add("random.bin", RandomBytes(5000, 5));
   EXPECT_EQ(run.Send({"gkermit", "-r", "-i", "-q", "-p", "e"}), 0);
@@ -200,7 +200,7 @@ TEST(KermitInterop, CKermitDefaultsAndSlidingWindows) {
   for (const Case& c :
        {Case{"stop and wait", {}, 1, 90},
 
-        Case{"27 slots, long packets", {1024, 27, TBlockCheckMethod::bcmCrcK}, 27, 1024},
+        Case{"27 slots, long packets", {1024, 27, BlockCheckKind::bcmCrcK}, 27, 1024},
         Case{"8 slots, short packets", {90, 8}, 8, 90}}) {
     SCOPED_TRACE(c.name);
     SendRun run(c.options);

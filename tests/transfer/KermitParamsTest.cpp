@@ -23,7 +23,8 @@ TEST(KermitSetters, ResultCodes) {
       {"max len 94", [](TransferRecord& r) { return KermitSetMaxLen(r, 94); }, 0},
       {"max len 95", [](TransferRecord& r) { return KermitSetMaxLen(r, 95); }, err::kBadArgument},
       {"long len 1024", [](TransferRecord& r) { return KermitSetLongLen(r, 1024); }, 0},
-      {"long len 1025", [](TransferRecord& r) { return KermitSetLongLen(r, 1025); }, err::kBadArgument},
+      {"long len 1025", [](TransferRecord& r) { return KermitSetLongLen(r, 1025); },
+       err::kBadArgument},
       {"windows 27", [](TransferRecord& r) { return KermitSetWindows(r, 27); }, 0},
       {"windows 28", [](TransferRecord& r) { return KermitSetWindows(r, 28); }, err::kBadArgument},
       {"terminator", [](TransferRecord& r) { return KermitSetTerminator(r, 255); }, 0},
@@ -32,7 +33,7 @@ TEST(KermitSetters, ResultCodes) {
   for (const auto& c : cases) {
     KermitEngine e;
     EXPECT_EQ(c.call(*e.r), c.onKermit) << c.name;
-    e.r->ProtocolType = TProtocolType::ptNoProtocol;
+    e.r->ProtocolType = ProtocolKind::ptNoProtocol;
     EXPECT_EQ(c.call(*e.r), err::kNotSupported) << c.name;
   }
 }
@@ -57,7 +58,9 @@ TEST(KermitSendInit, DefaultPacketBytes) {
   KermitEngine e;
   e.port.Inject("stale");
   SendInit(*e.r);
-  const std::string expected("\x01" "0 Sp% @-#Y1~    Q\r");
+  const std::string expected(
+      "\x01"
+      "0 Sp% @-#Y1~    Q\r");
   EXPECT_EQ(e.port.sent, expected);
   EXPECT_TRUE(e.port.input.empty());
   EXPECT_TRUE(ParsePackets(e.port.sent, 1).at(0).checkOk);
@@ -88,7 +91,10 @@ TEST(KermitPeerParams, Combinations) {
       {"peer 94 leaves 80", 0, 0, "~% @-#N1 ", 80, false, false, false, 1, 80},
       {"peer asks 8th-bit prefix &", 0, 0, "p% @-#&1~", 80, true, true, false, 1, 80},
       {"peer says Y to our Y: no prefixing", 0, 0, "p% @-#Y1~", 80, true, false, false, 1, 80},
-      {"long packets with the peer's 900", 1024, 0, "~% @-#Y2~\"" " )M", 80, true, false, true, 1, 900},
+      {"long packets with the peer's 900", 1024, 0,
+       "~% @-#Y2~\""
+       " )M",
+       80, true, false, true, 1, 900},
       {"long packets, peer length 0", 1024, 0, "~% @-#Y2~\"   ", 80, true, false, true, 1, 80},
       {"long packets, peer beyond 1024", 1024, 0, "~% @-#Y2~\" ~~", 80, true, false, true, 1, 500},
       {"peer without long packets", 1024, 0, "~% @-#Y2~    ", 80, true, false, false, 1, 80},
@@ -124,7 +130,7 @@ TEST(KermitPeerParams, ACheckTypeTheReceiverDeclinesFallsBackToOne) {
   EXPECT_EQ(e.r->Kermit.AgreedCheckType, '3');
   Answer(e, "p% @-#Y1~");
   EXPECT_EQ(e.r->Kermit.AgreedCheckType, '1');
-  EXPECT_EQ(e.r->CheckMethod, TBlockCheckMethod::bcmChecksum);
+  EXPECT_EQ(e.r->CheckMethod, BlockCheckKind::bcmChecksum);
   EXPECT_EQ(e.r->Kermit.OwnParams.CheckType, '3');  // still asked for next time
 }
 
@@ -138,12 +144,9 @@ TEST(KermitPeerParams, TooShortPacketsAreHeldToTheSmallestThatCarriesData) {
     int blockLen;
   };
   const std::vector<Case> cases = {
-      {"MAXL 0", 0, " % @-#Y3~", 10},
-      {"MAXL 2", 0, "\"% @-#Y3~", 10},
-      {"MAXL 9", 0, ")% @-#Y3~", 10},
-      {"MAXL 10", 0, "*% @-#Y3~", 10},
-      {"MAXL 11", 0, "+% @-#Y3~", 11},
-      {"long length 3", 1024, "~% @-#Y3~\"  #", 10},
+      {"MAXL 0", 0, " % @-#Y3~", 10},  {"MAXL 2", 0, "\"% @-#Y3~", 10},
+      {"MAXL 9", 0, ")% @-#Y3~", 10},  {"MAXL 10", 0, "*% @-#Y3~", 10},
+      {"MAXL 11", 0, "+% @-#Y3~", 11}, {"long length 3", 1024, "~% @-#Y3~\"  #", 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,9 +217,9 @@ TEST(KermitPeerParams, AdoptedValuesCarryIntoTheNextSendInit) {
 TEST(KermitComponentOptions, MaxLenAndWindowsThroughTheComponent) {
   StdUiLoop ui;
   ui.BindToCurrentThread();
-  TTransferProtocol p(ui);
+  TransferProtocol p(ui);
   p.SetKermitMaxLen(200);  // stored only: no protocol yet
-  p.SetProtocolType(TProtocolType::ptKermit);
+  p.SetProtocolType(ProtocolKind::ptKermit);
   EXPECT_EQ(p.KermitMaxLen(), 200u);
   EXPECT_EQ(p.BlockLength(), 200);
   p.SetKermitMaxLen(80);
@@ -225,10 +228,10 @@ TEST(KermitComponentOptions, MaxLenAndWindowsThroughTheComponent) {
   EXPECT_EQ(p.KermitMaxLen(), 1024u);
   p.SetKermitMaxWindows(30);
   EXPECT_EQ(p.KermitMaxWindows(), 27u);
-  p.SetBlockCheckMethod(TBlockCheckMethod::bcmCrc16);
-  EXPECT_EQ(p.BlockCheckMethod(), TBlockCheckMethod::bcmChecksum);
-  p.SetBlockCheckMethod(TBlockCheckMethod::bcmCrcK);
-  EXPECT_EQ(p.BlockCheckMethod(), TBlockCheckMethod::bcmCrcK);
+  p.SetBlockCheckMethod(BlockCheckKind::bcmCrc16);
+  EXPECT_EQ(p.BlockCheckMethod(), BlockCheckKind::bcmChecksum);
+  p.SetBlockCheckMethod(BlockCheckKind::bcmCrcK);
+  EXPECT_EQ(p.BlockCheckMethod(), BlockCheckKind::bcmCrcK);
   // A mask is a path and stays whole: cut short, it would list another folder.
   p.SetFileMask(std::string(300, 'm'));
   EXPECT_EQ(p.FileMask().size(), 300u);

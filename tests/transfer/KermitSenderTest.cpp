@@ -13,7 +13,7 @@ namespace {
 TEST(KermitSender, AnInternalFaultEndsTheTransferWithItsOwnCodeAndText) {
   KermitEngine e;
   e.port.sendFault = "vector::_M_realloc_insert";
-  StartProtocol(*e.r, TProtocolType::ptKermit, KermitPrepare, KermitTransmit);
+  StartProtocol(*e.r, ProtocolKind::ptKermit, KermitPrepare, KermitTransmit);
   EXPECT_EQ(e.r->ErrorCode, err::kTransferInternal);
   EXPECT_EQ(e.r->ErrorDetail, "vector::_M_realloc_insert");
   EXPECT_EQ(ErrorMessage(e.r->ErrorCode), "Errore interno del trasferimento");

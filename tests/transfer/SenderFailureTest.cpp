@@ -106,13 +106,13 @@ class SenderFailure : public ::testing::Test {
     port_.SetBaud(115200);
     port_.SetOpen(true);
     proto_.SetComPort(&port_.Engine());
-    proto_.SetProtocolType(TProtocolType::ptKermit);
+    proto_.SetProtocolType(ProtocolKind::ptKermit);
     proto_.SetUpcaseFileNames(false);
     proto_.SetHandshakeWait(3);
     proto_.SetTransmitTimeout(20);
     proto_.SetHandshakeRetry(4);
     proto_.SetKermitTimeoutSecs(1);
-    proto_.OnProtocolFinish = [this](TTransferProtocol&, int code) {
+    proto_.OnProtocolFinish = [this](TransferProtocol&, int code) {
       ++finishes_;
       code_ = code;
     };
@@ -136,7 +136,8 @@ class SenderFailure : public ::testing::Test {
 
   std::string Types() {
     std::string t;
-    for (const auto& p : receiver_->Seen()) t += std::string(1, p.type) + std::to_string(p.seq) + " ";
+    for (const auto& p : receiver_->Seen())
+      t += std::string(1, p.type) + std::to_string(p.seq) + " ";
     return t + " status " + std::to_string(proto_.ProtocolStatus());
   }
 
@@ -149,8 +150,8 @@ class SenderFailure : public ::testing::Test {
   PtyLink link_;
   TempDir out_;
   StdUiLoop ui_;
-  TComPort port_;
-  TTransferProtocol proto_;
+  ComPort port_;
+  TransferProtocol proto_;
   std::unique_ptr<ScriptedReceiver> receiver_;
   std::string payload_;
   int finishes_ = 0;
@@ -186,7 +187,7 @@ TEST_F(SenderFailure, WrongSequenceOnTheFileHeaderResendsIt) {
 TEST_F(SenderFailure, ReceiverEndingsGiveTheirCodes) {
   struct Case {
     const char* name;
-    char on;            // packet type that gets the special answer
+    char on;  // packet type that gets the special answer
     char replyType;
     const char* replyData;
     int code;
@@ -323,10 +324,10 @@ TEST_F(SenderFailure, AWindowSlotNeverSendsAPacketOfAnEarlierFile) {
 TEST_F(SenderFailure, EachFilesLastFiguresShowItWhole) {
   out_.Write("beta.txt", std::string(3000, 'b'));
   std::map<std::string, std::pair<int64_t, int64_t>> lastShown;  // name: transferred, size
-  proto_.OnProtocolStatus = [&](TTransferProtocol& p, uint16_t options) {
+  proto_.OnProtocolStatus = [&](TransferProtocol& p, uint16_t options) {
     if (options == 0 && !p.FileName().empty()) {
       lastShown[std::filesystem::path(p.FileName()).filename().string()] = {p.BytesTransferred(),
-                                                                             p.FileLength()};
+                                                                            p.FileLength()};
     }
   };
   EXPECT_EQ(Run([](const WirePacket& p, int) { return Accept(p); }), 0);
@@ -346,7 +347,7 @@ TEST_F(SenderFailure, MaxLenShorterThanAnEncodedByteStillSendsTheFile) {
     proto_.SetKermitMaxLen(maxLen);
     proto_.SetKermitMaxWindows(4);
     int64_t shown = 0;
-    proto_.OnProtocolStatus = [&](TTransferProtocol& p, uint16_t) {
+    proto_.OnProtocolStatus = [&](TransferProtocol& p, uint16_t) {
       shown = std::max(shown, p.BytesTransferred());
     };
     const int code = Run([](const WirePacket& p, int) {
@@ -423,7 +424,7 @@ TEST_F(SenderFailure, ABusyUiThreadNeverEndsWithFilesUnsent) {
     std::vector<std::string> names = {out_.File("alpha.txt"), out_.File("beta.txt"),
                                       out_.File("gamma.txt")};
     if (c.nextFileEvent) {
-      proto_.OnProtocolNextFile = [&](TTransferProtocol&, std::string& name) {
+      proto_.OnProtocolNextFile = [&](TransferProtocol&, std::string& name) {
         name = names.empty() ? "" : names.front();
         if (!names.empty()) names.erase(names.begin());
       };
@@ -434,7 +435,8 @@ TEST_F(SenderFailure, ABusyUiThreadNeverEndsWithFilesUnsent) {
       return Accept(p);
     });
     proto_.StartSending();
-    ASSERT_TRUE(ui_.RunUntil([&] { return firstFileDone.load(); }, 10s)) << receiver_->Seen().size() << " finishes " << finishes_ << " code " << code_;
+    ASSERT_TRUE(ui_.RunUntil([&] { return firstFileDone.load(); }, 10s))
+        << receiver_->Seen().size() << " finishes " << finishes_ << " code " << code_;
     // The UI thread does not answer meanwhile: long enough for the finished file's status note
     // and then the next-file note to run out their second each.
     std::this_thread::sleep_for(2500ms);

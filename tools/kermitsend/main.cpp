@@ -28,7 +28,7 @@ struct Options {
   std::string folder;
   uint32_t maxLen = 80;
   uint32_t windows = 1;
-  qv::TBlockCheckMethod check = qv::TBlockCheckMethod::bcmChecksum;
+  qv::BlockCheckKind check = qv::BlockCheckKind::bcmChecksum;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -64,11 +64,11 @@ Options Parse(int argc, char** argv) {
     } else if (option == "--check") {
       const std::string check = value;
       if (check == "1") {
-        o.check = qv::TBlockCheckMethod::bcmChecksum;
+        o.check = qv::BlockCheckKind::bcmChecksum;
       } else if (check == "2") {
-        o.check = qv::TBlockCheckMethod::bcmChecksum2;
+        o.check = qv::BlockCheckKind::bcmChecksum2;
       } else if (check == "3") {
-        o.check = qv::TBlockCheckMethod::bcmCrcK;
+        o.check = qv::BlockCheckKind::bcmCrcK;
       } else {
         Usage("--check takes 1, 2 or 3");
       }
@@ -83,21 +83,21 @@ Options Parse(int argc, char** argv) {
 int Send(const Options& o) {
   qv::StdUiLoop ui;
   ui.BindToCurrentThread();
-  qv::TComPort port(ui, qv::SteadyClock::Instance());
+  qv::ComPort port(ui, qv::SteadyClock::Instance());
   port.SetDevicePathResolver([&](uint16_t) { return o.line; });
   port.SetComNumber(1);
   port.SetBaud(o.baud);
   port.SetOpen(true);
 
-  qv::TTransferProtocol protocol(ui);
-  qv::ConfigureMyProtocol(protocol, port);
+  qv::TransferProtocol protocol(ui);
+  qv::ConfigureTransfer(protocol, port);
   protocol.SetKermitMaxLen(o.maxLen);
   protocol.SetKermitMaxWindows(o.windows);
   protocol.SetBlockCheckMethod(o.check);
   protocol.SetFileMask(o.folder + "/*.*");
   bool finished = false;
   int code = 0;
-  protocol.OnProtocolFinish = [&](qv::TTransferProtocol&, int errorCode) {
+  protocol.OnProtocolFinish = [&](qv::TransferProtocol&, int errorCode) {
     finished = true;
     code = errorCode;
   };

@@ -73,7 +73,7 @@ Figures Summarise(std::vector<double>& us) {
 // Round trips measured in an engine handler: the handler reads the answer, takes the time,
 // and sends the next character from the dispatcher thread.
 struct EngineBench {
-  static inline qv::TComPort* port = nullptr;
+  static inline qv::ComPort* port = nullptr;
   static inline std::vector<double>* samples = nullptr;
   static inline size_t wanted = 0;
   static inline Clock::time_point sentAt;
@@ -97,7 +97,7 @@ Figures MeasureEngine(size_t roundTrips) {
   qv::StdUiLoop loop;
   loop.BindToCurrentThread();
   qv::test::PtyPair pty;
-  qv::TComPort port(loop, qv::SteadyClock::Instance());
+  qv::ComPort port(loop, qv::SteadyClock::Instance());
   port.SetDevicePathResolver([&](uint16_t) { return pty.SlavePath(); });
   port.SetBaud(115200);
   port.SetOpen(true);
@@ -122,7 +122,7 @@ Figures MeasureUi(size_t roundTrips) {
   qv::StdUiLoop loop;
   loop.BindToCurrentThread();
   qv::test::PtyPair pty;
-  qv::TComPort port(loop, qv::SteadyClock::Instance());
+  qv::ComPort port(loop, qv::SteadyClock::Instance());
   port.SetDevicePathResolver([&](uint16_t) { return pty.SlavePath(); });
   port.SetBaud(115200);
   port.SetOpen(true);
@@ -154,7 +154,7 @@ double MeasureIdlePercent(int seconds) {
   qv::StdUiLoop loop;
   loop.BindToCurrentThread();
   qv::test::PtyPair pty;
-  qv::TComPort port(loop, qv::SteadyClock::Instance());
+  qv::ComPort port(loop, qv::SteadyClock::Instance());
   port.SetDevicePathResolver([&](uint16_t) { return pty.SlavePath(); });
   port.SetOpen(true);
   const double before = ProcessCpuSeconds();
@@ -169,7 +169,7 @@ double MeasureHungUpPercent(int seconds) {
   qv::StdUiLoop loop;
   loop.BindToCurrentThread();
   qv::test::PtyPair pty;
-  qv::TComPort port(loop, qv::SteadyClock::Instance());
+  qv::ComPort port(loop, qv::SteadyClock::Instance());
   port.SetDevicePathResolver([&](uint16_t) { return pty.SlavePath(); });
   port.SetOpen(true);
   pty.CloseMaster();

@@ -9,6 +9,7 @@
 #include "common/Clock.h"
 #include "common/Errors.h"
 #include "common/UiLoop.h"
+#include "config/DeviceMap.h"
 #include "link/port/PortDispatcher.h"
 #include "link/port/SerialDevice.h"
 
@@ -20,11 +21,11 @@ constexpr size_t kDispatchLogLimit = 10000;
 
 }  // namespace
 
-// The port's state and its engine face; a private class, so its members are open to TComPort. The
+// The port's state and its engine face; a private class, so its members are open to ComPort. The
 // line settings, the dispatcher pointer and the handlers belong to the UI thread; the dispatcher
 // thread reaches the dispatcher only while it exists (it is created before the thread starts and
 // destroyed after it ends). The port callbacks and the dispatch log have locks of their own.
-class TComPort::Impl final : public EnginePort {
+class ComPort::Impl final : public EnginePort {
  public:
   Impl(UiLoop& ui, const Clock& clock) : ui_(ui), clock_(clock) {}
   ~Impl() override { Close(false); }
@@ -39,7 +40,7 @@ class TComPort::Impl final : public EnginePort {
     if (dispatcher_) dispatcher_->SetFlowControl(hw_, sw_);
   }
   std::string DevicePath() const {
-    return resolver_ ? resolver_(comNumber_) : SerialDevice::DefaultPath(comNumber_);
+    return resolver_ ? resolver_(comNumber_) : DefaultDevicePath(comNumber_);
   }
 
   // EnginePort
@@ -126,7 +127,7 @@ class TComPort::Impl final : public EnginePort {
   std::deque<DispatchLogEntry> log_;
 };
 
-void TComPort::Impl::Open() {
+void ComPort::Impl::Open() {
   if (dispatcher_) return;
   auto device = SerialDevice::Open(DevicePath(), settings_);
   handle_ = RegisterEnginePort(this);
@@ -144,7 +145,7 @@ void TComPort::Impl::Open() {
   NotifyCallbacks(kPortOpening);
 }
 
-void TComPort::Impl::Close(bool notify) {
+void ComPort::Impl::Close(bool notify) {
   if (!dispatcher_) {
     if (handle_ != 0) UnregisterEnginePort(std::exchange(handle_, 0));
     return;
@@ -158,7 +159,7 @@ void TComPort::Impl::Close(bool notify) {
   if (notify) NotifyCallbacks(kPortClosed);
 }
 
-void TComPort::Impl::PostDataNotice() {
+void ComPort::Impl::PostDataNotice() {
   ui_.Post([this, alive = std::weak_ptr<int>(alive_), session = session_] {
     if (alive.expired() || session != session_ || !dispatcher_) return;
     dispatcher_->UiNotified();
@@ -169,7 +170,7 @@ void TComPort::Impl::PostDataNotice() {
   });
 }
 
-void TComPort::Impl::PostLost(int code) {
+void ComPort::Impl::PostLost(int code) {
   ui_.Post([this, alive = std::weak_ptr<int>(alive_), session = session_, code] {
     if (alive.expired() || session != session_) return;
     Close(true);
@@ -179,12 +180,12 @@ void TComPort::Impl::PostLost(int code) {
 
 // A failure inside an engine handler is raised again on the UI thread, where the loop that
 // runs posted work shows it in the standard error box.
-void TComPort::Impl::PostFailure(std::exception_ptr failure) {
+void ComPort::Impl::PostFailure(std::exception_ptr failure) {
   // Moved, not copied, so no reference stays behind on the dispatcher thread.
   ui_.Post([failure = std::move(failure)] { std::rethrow_exception(failure); });
 }
 
-void TComPort::Impl::NotifyCallbacks(int event) {
+void ComPort::Impl::NotifyCallbacks(int event) {
   std::vector<std::function<void(int)>> callbacks;
   {
     std::lock_guard lock(callbackMutex_);
@@ -193,18 +194,18 @@ void TComPort::Impl::NotifyCallbacks(int event) {
   for (const auto& callback : callbacks) callback(event);
 }
 
-int TComPort::Impl::AddPortCallback(std::function<void(int event)> callback) {
+int ComPort::Impl::AddPortCallback(std::function<void(int event)> callback) {
   std::lock_guard lock(callbackMutex_);
   callbacks_.emplace_back(nextCallbackId_, std::move(callback));
   return nextCallbackId_++;
 }
 
-void TComPort::Impl::RemovePortCallback(int id) {
+void ComPort::Impl::RemovePortCallback(int id) {
   std::lock_guard lock(callbackMutex_);
   std::erase_if(callbacks_, [id](const auto& entry) { return entry.first == id; });
 }
 
-void TComPort::Impl::AddLogEntry(int kind, int subKind, std::string_view text, int32_t value) {
+void ComPort::Impl::AddLogEntry(int kind, int subKind, std::string_view text, int32_t value) {
   Need();
   std::lock_guard lock(logMutex_);
   if (!logging_) return;
@@ -212,83 +213,83 @@ void TComPort::Impl::AddLogEntry(int kind, int subKind, std::string_view text, i
   log_.push_back({kind, subKind, std::string(text), value});
 }
 
-// ---- TComPort -----------------------------------------------------------------------------
+// ---- ComPort -----------------------------------------------------------------------------
 
-TComPort::TComPort(UiLoop& ui, const Clock& clock) : impl_(std::make_unique<Impl>(ui, clock)) {}
-TComPort::~TComPort() = default;
+ComPort::ComPort(UiLoop& ui, const Clock& clock) : impl_(std::make_unique<Impl>(ui, clock)) {}
+ComPort::~ComPort() = default;
 
-void TComPort::SetComNumber(uint16_t number) { impl_->comNumber_ = number; }
-uint16_t TComPort::ComNumber() const { return impl_->comNumber_; }
-void TComPort::SetBaud(int32_t baud) { impl_->settings_.baud = baud; }
-int32_t TComPort::Baud() const { return impl_->settings_.baud; }
-void TComPort::SetDataBits(uint16_t bits) { impl_->settings_.dataBits = bits; }
-uint16_t TComPort::DataBits() const { return impl_->settings_.dataBits; }
-void TComPort::SetStopBits(uint16_t bits) { impl_->settings_.stopBits = bits; }
-uint16_t TComPort::StopBits() const { return impl_->settings_.stopBits; }
-void TComPort::SetParity(Parity parity) { impl_->settings_.parity = parity; }
-Parity TComPort::GetParity() const { return impl_->settings_.parity; }
+void ComPort::SetComNumber(uint16_t number) { impl_->comNumber_ = number; }
+uint16_t ComPort::ComNumber() const { return impl_->comNumber_; }
+void ComPort::SetBaud(int32_t baud) { impl_->settings_.baud = baud; }
+int32_t ComPort::Baud() const { return impl_->settings_.baud; }
+void ComPort::SetDataBits(uint16_t bits) { impl_->settings_.dataBits = bits; }
+uint16_t ComPort::DataBits() const { return impl_->settings_.dataBits; }
+void ComPort::SetStopBits(uint16_t bits) { impl_->settings_.stopBits = bits; }
+uint16_t ComPort::StopBits() const { return impl_->settings_.stopBits; }
+void ComPort::SetParity(Parity parity) { impl_->settings_.parity = parity; }
+Parity ComPort::GetParity() const { return impl_->settings_.parity; }
 
-void TComPort::SetOpen(bool open) {
+void ComPort::SetOpen(bool open) {
   if (open) {
     impl_->Open();
   } else {
     impl_->Close(true);
   }
 }
-bool TComPort::Open() const { return impl_->IsOpen(); }
+bool ComPort::Open() const { return impl_->IsOpen(); }
 
-void TComPort::SetHWFlowOptions(HwFlowOptions options) {
+void ComPort::SetHWFlowOptions(HwFlowOptions options) {
   impl_->hw_ = options;
   impl_->ApplyFlowControl();
 }
-HwFlowOptions TComPort::HWFlowOptions() const { return impl_->hw_; }
-void TComPort::SetSWFlowOptions(SwFlowOption option) {
+HwFlowOptions ComPort::HWFlowOptions() const { return impl_->hw_; }
+void ComPort::SetSWFlowOptions(SwFlowOption option) {
   impl_->sw_ = option;
   impl_->ApplyFlowControl();
 }
-SwFlowOption TComPort::SWFlowOptions() const { return impl_->sw_; }
+SwFlowOption ComPort::SWFlowOptions() const { return impl_->sw_; }
 
-uint8_t TComPort::ReadChar() { return impl_->Read(Consumer::Ui); }
-size_t TComPort::CharsWaitingForUi() const { return impl_->Need().Waiting(Consumer::Ui); }
-size_t TComPort::ReadRun(uint8_t* out, size_t max, std::span<const uint8_t> ends) {
+uint8_t ComPort::ReadChar() { return impl_->Read(Consumer::Ui); }
+size_t ComPort::CharsWaitingForUi() const { return impl_->Need().Waiting(Consumer::Ui); }
+size_t ComPort::ReadRun(uint8_t* out, size_t max, std::span<const uint8_t> ends) {
   const size_t taken = impl_->Need().TakeRun(Consumer::Ui, out, max, ends);
   if (taken == 0 && max > 0) throw ECommException(err::kBufferIsEmpty);
   return taken;
 }
 
-void TComPort::SendText(std::string_view text) { SendBlock(text.data(), text.size()); }
-void TComPort::SendChar(uint8_t c) { impl_->SendChar(c); }
-void TComPort::SendBlock(const void* data, size_t length) {
+void ComPort::SendText(std::string_view text) { SendBlock(text.data(), text.size()); }
+void ComPort::SendChar(uint8_t c) { impl_->SendChar(c); }
+void ComPort::SendBlock(const void* data, size_t length) {
   impl_->SendBlock(static_cast<const uint8_t*>(data), length);
 }
-void TComPort::DiscardInput() { impl_->Need().Discard(Consumer::Ui); }
-uint32_t TComPort::OutputQueued() const { return impl_->OutputQueued(); }
+void ComPort::DiscardInput() { impl_->Need().Discard(Consumer::Ui); }
+uint32_t ComPort::OutputQueued() const { return impl_->OutputQueued(); }
 
-void TComPort::SetOnTriggerAvail(std::function<void(uint16_t count)> handler) {
+void ComPort::SetOnTriggerAvail(std::function<void(uint16_t count)> handler) {
   impl_->onTriggerAvail_ = std::move(handler);
 }
 
-EnginePort& TComPort::Engine() { return *impl_; }
+EnginePort& ComPort::Engine() { return *impl_; }
 
-void TComPort::SetDevicePathResolver(std::function<std::string(uint16_t)> resolver) {
+void ComPort::SetDevicePathResolver(std::function<std::string(uint16_t)> resolver) {
   impl_->resolver_ = std::move(resolver);
 }
-std::string TComPort::DevicePath() const { return impl_->DevicePath(); }
+std::string ComPort::DevicePath() const { return impl_->DevicePath(); }
 
-void TComPort::SetOnPortLost(std::function<void(int code)> handler) {
+void ComPort::SetOnPortLost(std::function<void(int code)> handler) {
   impl_->onPortLost_ = std::move(handler);
 }
-uint64_t TComPort::CharsLostForUi() const { return impl_->Need().LostForUi(); }
+uint64_t ComPort::CharsLostForUi() const { return impl_->Need().LostForUi(); }
 
-void TComPort::SetDispatchLogging(bool on) {
+void ComPort::SetDispatchLogging(bool on) {
   std::lock_guard lock(impl_->logMutex_);
   impl_->logging_ = on;
 }
-std::vector<DispatchLogEntry> TComPort::DispatchLog() const {
+std::vector<DispatchLogEntry> ComPort::DispatchLog() const {
   std::lock_guard lock(impl_->logMutex_);
   return {impl_->log_.begin(), impl_->log_.end()};
 }
 
-void TComPort::ClockMoved() { impl_->Need().ClockMoved(); }
+void ComPort::ClockMoved() { impl_->Need().ClockMoved(); }
 
 }  // namespace qv

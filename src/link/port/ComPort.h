@@ -1,5 +1,5 @@
 #pragma once
-// TComPort: the serial port the program talks to the terminal through.
+// ComPort: the serial port the program talks to the terminal through.
 //
 //   ComNumber / Baud / DataBits / StopBits / Parity   line settings, written while closed
 //   SetOpen(true|false), Open()                       open with the stored settings, close;
@@ -94,13 +94,13 @@ inline constexpr size_t kPortQueueSize = 4096;
 inline constexpr size_t kFlowStopAt = 3072;
 inline constexpr size_t kFlowResumeAt = 1024;
 
-class TComPort {
+class ComPort {
  public:
   // `ui` receives OnTriggerAvail; `clock` drives the timer triggers.
-  TComPort(UiLoop& ui, const Clock& clock);
-  ~TComPort();
-  TComPort(const TComPort&) = delete;
-  TComPort& operator=(const TComPort&) = delete;
+  ComPort(UiLoop& ui, const Clock& clock);
+  ~ComPort();
+  ComPort(const ComPort&) = delete;
+  ComPort& operator=(const ComPort&) = delete;
 
   void SetComNumber(uint16_t number);
   uint16_t ComNumber() const;

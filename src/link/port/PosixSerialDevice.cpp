@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "common/Errors.h"
-#include "link/port/PortHolders.h"
+#include "link/port/PosixPortHolders.h"
 #include "link/port/SerialDevice.h"
 
 namespace qv {
@@ -132,11 +132,6 @@ struct SerialDevice::Os {
   std::string lockPath;  // our lock file for the other programs (empty: none taken)
 };
 
-std::string SerialDevice::DefaultPath(uint16_t portNumber) {
-  if (portNumber == 0) return {};
-  return "/dev/ttyS" + std::to_string(portNumber - 1);
-}
-
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
                                                  const LineSettings& settings) {
   // Check the settings before touching the device, so a refused speed never opens it.
@@ -187,8 +182,8 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   FdGuard wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (wake.get() < 0) ThrowOs(errno);
 
-  std::unique_ptr<SerialDevice> device(
-      new SerialDevice(std::make_unique<Os>(Os{fd.release(), wake.release(), lock.release()}), hasModemLines));
+  std::unique_ptr<SerialDevice> device(new SerialDevice(
+      std::make_unique<Os>(Os{fd.release(), wake.release(), lock.release()}), hasModemLines));
   device->SetDtrRts(false, false);
   // What the driver holds was sent before this open: to a closed port, or before an unplug.
   // Read now, it would be answered as if the terminal had just sent it, one record behind.

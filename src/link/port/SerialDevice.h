@@ -7,7 +7,6 @@
 //                                ECommException (-2 missing, -5 denied or held elsewhere, with the
 //                                holder in Detail() when known, -1002 for settings the device
 //                                refuses)
-//   DefaultPath(n)               the device of port n when no device map names one
 //   Read(buf, n)                 bytes read (0: none waiting) or a negative code; a device that
 //                                went away reads as a negative code
 //   Write(data, n)               bytes the driver took (0: none right now) or a negative code
@@ -52,7 +51,6 @@ struct WaitResult {
 class SerialDevice {
  public:
   static std::unique_ptr<SerialDevice> Open(const std::string& path, const LineSettings& settings);
-  static std::string DefaultPath(uint16_t portNumber);
 
   ~SerialDevice();
   SerialDevice(const SerialDevice&) = delete;

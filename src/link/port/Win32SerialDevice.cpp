@@ -223,11 +223,6 @@ struct SerialDevice::Os {
   }
 };
 
-std::string SerialDevice::DefaultPath(uint16_t portNumber) {
-  if (portNumber == 0) return {};
-  return "\\\\.\\COM" + std::to_string(portNumber);
-}
-
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
                                                  const LineSettings& settings) {
   // Check the settings before touching the device, so refused settings never open it.

@@ -101,7 +101,7 @@ TEST_F(ComPortTermiosTest, OpenFailuresCarryTheOsErrorAsOurCode) {
 
   // Held by another port of ours, and by another program that locks the device.
   port.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
-  TComPort other(loop, clock);
+  ComPort other(loop, clock);
   other.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
   other.SetOpen(true);
   EXPECT_EQ(RaisedCode([&] { OpenPort(); }), err::kFileAccessDenied);

@@ -6,7 +6,9 @@
 
 #include "PortTestSupport.h"
 #include "common/EnginePort.h"
+#include "config/DeviceMap.h"
 #include "support/BuildPlatform.h"
+#include "support/TempDir.h"
 
 namespace qv::test {
 namespace {
@@ -234,7 +236,7 @@ TEST_F(ComPortTest, WithFlowControlIntakeStopsAtTheHighMarkAndResumesAtTheLowMar
 TEST_F(ComPortTest, NoticesLeftQueuedForAPortThatIsGoneDoNothing) {
   int calls = 0;
   {
-    TComPort shortLived(loop, clock);
+    ComPort shortLived(loop, clock);
     shortLived.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
     shortLived.SetOnTriggerAvail([&](uint16_t) { ++calls; });
     shortLived.SetOpen(true);
@@ -260,6 +262,30 @@ TEST_F(ComPortTest, TheDispatchLogRecordsOnlyWhenSwitchedOn) {
   EXPECT_EQ(log[0].kind, 15);
   EXPECT_EQ(log[0].subKind, 8);
   EXPECT_EQ(log[0].text, "ErrorCode:-6005");
+}
+
+// The device map is read at every open, so an edited map takes effect without a restart.
+TEST(ComPortResolverTest, AnEditedDeviceMapTakesEffectAtTheNextOpen) {
+  StdUiLoop loop;
+  PtyPair first;
+  PtyPair second;
+  TempDir dir;
+  const std::string ini = dir.File("quorvane.INI");
+  dir.Write("quorvane.INI", "[Device Map]\nCOM1=" + first.SlavePath() + "\n");
+
+  ComPort port(loop, SteadyClock::Instance());
+  port.SetComNumber(1);
+  port.SetDevicePathResolver(DevicePathResolver(ini));
+  port.SetOpen(true);
+  port.SendText("1");
+  EXPECT_EQ(first.ReadExactly(1, 5000), "1");
+  port.SetOpen(false);
+
+  dir.Write("quorvane.INI", "[Device Map]\nCOM1=" + second.SlavePath() + "\n");
+  port.SetOpen(true);
+  EXPECT_EQ(port.DevicePath(), second.SlavePath());
+  port.SendText("2");
+  EXPECT_EQ(second.ReadExactly(1, 5000), "2");
 }
 
 }  // namespace

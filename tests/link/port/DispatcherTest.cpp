@@ -79,14 +79,14 @@ TEST_F(DispatcherTest, ReArmingWithZeroTicksUsesTheTicksGivenLastTime) {
 // the fixture's port: on Windows both would open the one COM port of the run, and a device is
 // never open twice (the second open is refused).
 struct RealClockPort {
-  RealClockPort(StdUiLoop& loop, TComPort& replaced) : port(loop, SteadyClock::Instance()) {
+  RealClockPort(StdUiLoop& loop, ComPort& replaced) : port(loop, SteadyClock::Instance()) {
     replaced.SetOpen(false);
     port.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
     port.SetOpen(true);
     port.Engine().AddEngineHandler(RecordingEngineHandler);
   }
   PtyPair pty;
-  TComPort port;
+  ComPort port;
 };
 
 TEST_F(DispatcherTest, TimersFireOnARealClockWithoutBeingPoked) {

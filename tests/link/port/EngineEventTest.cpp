@@ -43,7 +43,8 @@ TEST_F(EngineEventTest, WhatHappensBeforeTheHandlerRegistersIsDeliveredOnceItDoe
   ASSERT_TRUE(WaitFor([&] { return record.Received() == "ack"; }))
       << "characters that arrived before the registration are announced";
   ASSERT_TRUE(WaitFor([&] {
-    return record.Calls(kTimerTriggerMsg).size() == 1 && record.Calls(kStatusTriggerMsg).size() == 1;
+    return record.Calls(kTimerTriggerMsg).size() == 1 &&
+           record.Calls(kStatusTriggerMsg).size() == 1;
   }));
   RunBriefly();
   EXPECT_EQ(record.Calls(kDataAvailableMsg).size(), 1u);
@@ -102,7 +103,7 @@ TEST_F(EngineEventTest, AFireOvertakenByANewArmingIsNotDelivered) {
   for (const bool rearm : {false, true}) {
     SCOPED_TRACE(rearm ? "armed again over a full output" : "disarmed");
     PtyPair far;
-    TComPort other(loop, clock);
+    ComPort other(loop, clock);
     other.SetDevicePathResolver([&](uint16_t) { return far.SlavePath(); });
     other.SetOpen(true);
     Overtaken& o = TheOvertaken();
@@ -116,7 +117,8 @@ TEST_F(EngineEventTest, AFireOvertakenByANewArmingIsNotDelivered) {
 
     far.Write("go");
     ASSERT_TRUE(WaitFor([&] { return other.CharsWaitingForUi() == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return !o.port->CharsWaiting() && (other.OutputQueued() > 0) == rearm; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !o.port->CharsWaiting() && (other.OutputQueued() > 0) == rearm; }));
     RunBriefly();
     {
       std::lock_guard lock(o.mutex);

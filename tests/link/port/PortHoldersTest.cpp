@@ -1,6 +1,6 @@
 // Other holders of a serial device: UUCP lock files and processes with the device open, and
 // the lock file the port takes while it is open.
-#include "link/port/PortHolders.h"
+#include "link/port/PosixPortHolders.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -132,7 +132,8 @@ TEST_F(PortLockTest, OpenTakesTheLockCloseRemovesItAStaleOneIsTakenOver) {
   WriteFileBytes(lock, HdbLock(DeadPid()));  // a crashed run's lock
   OpenPort();
   ASSERT_TRUE(port.Open());
-  EXPECT_EQ(std::filesystem::exists(lock) ? ReadFileBytes(lock) : "", lockable ? HdbLock(getpid()) : "");
+  EXPECT_EQ(std::filesystem::exists(lock) ? ReadFileBytes(lock) : "",
+            lockable ? HdbLock(getpid()) : "");
   port.SetOpen(false);
   EXPECT_FALSE(std::filesystem::exists(lock));
 }
@@ -147,7 +148,8 @@ TEST_F(PortLockTest, ALiveLockRefusesTheOpenWithTheHolderInTheDetail) {
   } catch (const ECommException& e) {
     EXPECT_EQ(e.ErrorCode(), err::kFileAccessDenied);
     EXPECT_STREQ(e.what(), "File access denied");
-    EXPECT_EQ(e.Detail(), "Porta seriale in uso da sleep (PID " + std::to_string(sleeper.Pid()) + ")");
+    EXPECT_EQ(e.Detail(),
+              "Porta seriale in uso da sleep (PID " + std::to_string(sleeper.Pid()) + ")");
   }
   EXPECT_FALSE(port.Open());
   EXPECT_EQ(ReadFileBytes(lock), HdbLock(sleeper.Pid()));  // not ours to remove

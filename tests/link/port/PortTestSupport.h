@@ -82,7 +82,7 @@ class PortFixture : public ::testing::Test {
   StdUiLoop loop;
   ManualClock clock;
   PtyPair pty;
-  TComPort port{loop, clock};
+  ComPort port{loop, clock};
   std::string uiReceived;
   std::vector<uint64_t> uiNoticeOrder;
 };

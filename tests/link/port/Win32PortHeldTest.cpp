@@ -22,7 +22,7 @@ class Win32PortHeldTest : public PortFixture {};
 
 TEST_F(Win32PortHeldTest, ASecondOpenIsRefusedWithTheHolderNamed) {
   OpenPort();
-  TComPort other(loop, clock);
+  ComPort other(loop, clock);
   other.SetDevicePathResolver([this](uint16_t) { return pty.SlavePath(); });
   try {
     other.SetOpen(true);

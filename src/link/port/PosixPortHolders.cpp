@@ -1,4 +1,4 @@
-#include "link/port/PortHolders.h"
+#include "link/port/PosixPortHolders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,7 +51,8 @@ bool IsPtyMaster(const std::string& pidDir, const char* fd, int index) {
   std::ifstream in(pidDir + "/fdinfo/" + fd);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("tty-index:", 0) == 0) return std::strtol(line.c_str() + 10, nullptr, 10) == index;
+    if (line.rfind("tty-index:", 0) == 0)
+      return std::strtol(line.c_str() + 10, nullptr, 10) == index;
   }
   return false;
 }

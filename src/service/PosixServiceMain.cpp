@@ -3,15 +3,15 @@
 #include <iostream>
 
 #include "config/ConfigPath.h"
-#include "service/ServiceOptions.h"
+#include "service/PosixServiceOptions.h"
+#include "service/PosixStopSignals.h"
 #include "service/ServicePlace.h"
 #include "service/ServiceRunner.h"
-#include "service/StopSignals.h"
 #include "service/SystemdNotify.h"
 
 int main(int argc, char** argv) {
   using namespace qv::service;
-  const ServiceOptions options = ParseServiceOptions(argc, argv);
+  const PosixServiceOptions options = ParseServiceOptions(argc, argv);
   if (options.text) {
     (options.toStandardError ? std::cerr : std::cout) << *options.text;
     return options.exitStatus;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   if (const auto period = WatchdogPeriod()) setup.aliveEvery = *period;
   ServiceRunner runner(std::move(setup));
   // Before the runner's threads exist, so that they all leave the stop signals to it.
-  const StopSignals stopSignals([&runner] { runner.Stop(); });
+  const PosixStopSignals stopSignals([&runner] { runner.Stop(); });
   const int status = runner.Run();
   NotifyStopping();
   return status;

@@ -12,7 +12,7 @@
 
 namespace qv::service {
 
-struct ServiceOptions {
+struct PosixServiceOptions {
   std::optional<std::string> configPath;  // none: the desktop program's usual INI
   // When set, print `text` (to standard error when `toStandardError`) and exit with `exitStatus`
   // instead of serving.
@@ -21,6 +21,6 @@ struct ServiceOptions {
   bool toStandardError = false;
 };
 
-ServiceOptions ParseServiceOptions(int argc, char** argv);
+PosixServiceOptions ParseServiceOptions(int argc, char** argv);
 
 }  // namespace qv::service

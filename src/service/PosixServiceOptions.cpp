@@ -1,4 +1,4 @@
-#include "service/ServiceOptions.h"
+#include "service/PosixServiceOptions.h"
 
 #include <getopt.h>
 
@@ -25,7 +25,7 @@ enum Option : int { kConfig = 'c', kHelpOption = 'h', kVersion = 'v', kService =
 
 }  // namespace
 
-ServiceOptions ParseServiceOptions(int argc, char** argv) {
+PosixServiceOptions ParseServiceOptions(int argc, char** argv) {
   static const option kLong[] = {
       {"config", required_argument, nullptr, kConfig},
       {"help", no_argument, nullptr, kHelpOption},
@@ -33,7 +33,7 @@ ServiceOptions ParseServiceOptions(int argc, char** argv) {
       {"service", no_argument, nullptr, kService},
       {nullptr, 0, nullptr, 0},
   };
-  ServiceOptions options;
+  PosixServiceOptions options;
   opterr = 0;  // the usage below says what is wrong
   optind = 1;
   int option = 0;

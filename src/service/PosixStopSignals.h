@@ -2,10 +2,10 @@
 // SIGTERM (systemd's stop), SIGINT (Ctrl+C) and SIGHUP (the terminal it was started from
 // closed) turned into a clean stop.
 //
-//   StopSignals(onStop)   blocks these signals in the calling thread, which every thread made
-//                         afterwards inherits, and waits for them on a thread of its own;
-//                         onStop runs there, once per signal
-//   ~StopSignals()        ends that thread
+//   PosixStopSignals(onStop)   blocks these signals in the calling thread, which every thread
+//                              made afterwards inherits, and waits for them on a thread of its
+//                              own; onStop runs there, once per signal
+//   ~PosixStopSignals()        ends that thread
 //
 // Thread: construct it on the main thread before any other thread exists; onStop runs on the
 // signal thread, so it must be callable from any thread (ServiceRunner::Stop is).
@@ -15,10 +15,10 @@
 
 namespace qv::service {
 
-class StopSignals {
+class PosixStopSignals {
  public:
-  explicit StopSignals(std::function<void()> onStop);
-  ~StopSignals();
+  explicit PosixStopSignals(std::function<void()> onStop);
+  ~PosixStopSignals();
 
  private:
   // Neither copied nor moved (the atomic sees to it): the waiter thread holds `this`.

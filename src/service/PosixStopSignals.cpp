@@ -1,4 +1,4 @@
-#include "service/StopSignals.h"
+#include "service/PosixStopSignals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -18,7 +18,7 @@ sigset_t StopSet() {
 
 }  // namespace
 
-StopSignals::StopSignals(std::function<void()> onStop) {
+PosixStopSignals::PosixStopSignals(std::function<void()> onStop) {
   const sigset_t set = StopSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   waiter_ = std::thread([this, set, onStop = std::move(onStop)] {
@@ -31,7 +31,7 @@ StopSignals::StopSignals(std::function<void()> onStop) {
   });
 }
 
-StopSignals::~StopSignals() {
+PosixStopSignals::~PosixStopSignals() {
   ending_ = true;
   pthread_kill(waiter_.native_handle(), SIGTERM);
   waiter_.join();

@@ -1,12 +1,10 @@
-#include "link/port/DeviceMap.h"
-
-#include "link/port/SerialDevice.h"
+#include "config/DeviceMap.h"
 
 namespace qv {
 
 std::string DevicePathFor(const IniFile& ini, uint16_t portNumber) {
   std::string path = ini.ReadString(kDeviceMapSection, "COM" + std::to_string(portNumber), "");
-  return path.empty() ? SerialDevice::DefaultPath(portNumber) : path;
+  return path.empty() ? DefaultDevicePath(portNumber) : path;
 }
 
 std::function<std::string(uint16_t)> DevicePathResolver(std::string iniPath) {
