@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "FarEnd.h"
 #include "common/Clock.h"
 #include "common/StdUiLoop.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
 #include "link/TerminalLink.h"
+#include "support/FarEnd.h"
 
 namespace {
 
@@ -36,8 +36,12 @@ class CountingUi final : public qv::UiServices {
   void LogStatus(std::string_view) override { ++lines; }
   void LogData(std::string_view) override { ++lines; }
   void ClearLogs() override {}
-  void MessageBox(std::string_view text) override { std::fprintf(stderr, "box: %.*s\n", int(text.size()), text.data()); }
-  void ShowError(std::string_view text) override { std::fprintf(stderr, "error: %.*s\n", int(text.size()), text.data()); }
+  void MessageBox(std::string_view text) override {
+    std::fprintf(stderr, "box: %.*s\n", int(text.size()), text.data());
+  }
+  void ShowError(std::string_view text) override {
+    std::fprintf(stderr, "error: %.*s\n", int(text.size()), text.data());
+  }
   bool AsciiViewTicked() const override { return false; }
   void ShowTransferStatus(bool) override {}
   void Sleep(std::chrono::milliseconds) override {}
@@ -128,7 +132,11 @@ int main(int argc, char** argv) {
       latencyUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     // 2. Sustained load, 1 KB records; the file starts afresh.
-    loop.Send([&] { if (::truncate(file.c_str(), 0) != 0) ++failures; }, std::chrono::seconds(5));
+    loop.Send(
+        [&] {
+          if (::truncate(file.c_str(), 0) != 0) ++failures;
+        },
+        std::chrono::seconds(5));
     std::string expected;
     const auto start = Clock::now();
     for (int i = 0; i < records; ++i) {
@@ -158,8 +166,8 @@ int main(int argc, char** argv) {
   std::printf("reply latency over %d records: p50 %.1f us, p99 %.1f us, max %.1f us\n", records,
               Percentile(latencyUs, 0.5), Percentile(latencyUs, 0.99),
               *std::max_element(latencyUs.begin(), latencyUs.end()));
-  std::printf("sustained: %d records of 1 KB: %.0f records/s, data file %s\n", records,
-              perSecond, fileOk ? "equal to their concatenation" : "DIFFERENT");
+  std::printf("sustained: %d records of 1 KB: %.0f records/s, data file %s\n", records, perSecond,
+              fileOk ? "equal to their concatenation" : "DIFFERENT");
   std::printf("memory: RSS growth after 100 MB of unframed input: %ld kB\n", rssGrowthKb);
   std::printf("replies other than \"o\": %d\n", failures);
   std::remove(file.c_str());

@@ -3,12 +3,12 @@
 #include <map>
 #include <memory>
 
-#include "AppRun.h"
 #include "DesktopCrash.h"
-#include "ScopedVariable.h"
 #include "TypingWindow.h"
 #include "common/ErrorCodes.h"
+#include "support/AppRun.h"
 #include "support/PrivateXServer.h"
+#include "support/ScopedVariable.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "AppRun.h"
 #include "DesktopCrash.h"
-#include "HeadlessSway.h"
-#include "ScopedVariable.h"
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "keys/WaylandKeyboard.h"
+#include "support/AppRun.h"
+#include "support/HeadlessSway.h"
+#include "support/ScopedVariable.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "XTextSink.h"
 #include "config/AppSettings.h"
 #include "keys/RecordingKeyboard.h"
 #include "keys/SystemKeyboard.h"
 #include "support/RecordingUi.h"
+#include "support/XTextSink.h"
 
 namespace qv {
 namespace {
@@ -76,7 +76,9 @@ TEST(RecordDeliveryTyping, ACharacterThatCannotBeTypedIsLogged) {
   RecordingKeyboard keyboard;
   keyboard.byCode = false;
   RecordDelivery delivery(settings, ui, &keyboard, {});
-  delivery.DeliverData("A\xD1" "B");
+  delivery.DeliverData(
+      "A\xD1"
+      "B");
   EXPECT_EQ(ui.status, std::vector<std::string>{
                            " Carattere non digitato: nessun tasto libero per produrlo sul "
                            "display X11 (0xD1)"});

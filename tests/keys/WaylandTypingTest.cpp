@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "HeadlessSway.h"
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "config/AppSettings.h"
@@ -18,6 +17,7 @@
 #include "keys/VirtualKeymap.h"
 #include "keys/WaylandKeyboard.h"
 #include "link/RecordDelivery.h"
+#include "support/HeadlessSway.h"
 #include "support/RecordingUi.h"
 
 namespace qv {

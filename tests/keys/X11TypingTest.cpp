@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "../tools/ToolProcess.h"
-#include "OffLayoutText.h"
-#include "XTextSink.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
+#include "support/OffLayoutText.h"
+#include "support/ToolProcess.h"
+#include "support/XTextSink.h"
 
 extern char** environ;
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <ostream>
 
-#include "FarEnd.h"
-#include "LinkFixture.h"
-#include "ProtocolCases.h"
 #include "link/DeviceWatch.h"
+#include "support/FarEnd.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -63,9 +63,8 @@ TEST_P(DeviceWatchCases, ReportsOnceWhenThePathIsThereAndAgainOnlyAfterRetryIn) 
   StdUiLoop loop;
   loop.BindToCurrentThread();
   std::atomic<int> reports = 0;
-  DeviceWatch watch((dir.Path() / GetParam().watched).string(), 20ms, [&] {
-    loop.Post([&] { ++reports; });
-  });
+  DeviceWatch watch((dir.Path() / GetParam().watched).string(), 20ms,
+                    [&] { loop.Post([&] { ++reports; }); });
   EXPECT_FALSE(AwaitReports(loop, reports, 1, 100ms)) << "reported before the path existed";
 
   GetParam().bring(dir.Path());
@@ -119,8 +118,7 @@ struct ReconnectRig {
   ReconnectRig() : settings(DefaultSettings(dir.File("dati.txt"))) {
     loop.BindToCurrentThread();
     UseTestLine(settings);
-    link = std::make_unique<TerminalLink>(settings, ui, loop, SteadyClock::Instance(), nullptr,
-                                          "");
+    link = std::make_unique<TerminalLink>(settings, ui, loop, SteadyClock::Instance(), nullptr, "");
     link->PortaSeriale().SetDevicePathResolver([this](uint16_t) { return linkPath.string(); });
   }
   bool AwaitOpen(bool open, std::chrono::milliseconds limit = 5s) {

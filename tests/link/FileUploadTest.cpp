@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "LinkFixture.h"
-#include "ProtocolCases.h"
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "common/OsFiles.h"
 #include "link/FileUpload.h"
 #include "support/BuildPlatform.h"
 #include "support/DeepFolder.h"
+#include "support/LinkFixture.h"
 #include "support/PathFiles.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 #include "transfer/FileSource.h"
 
@@ -23,18 +23,17 @@ using namespace std::chrono_literals;
 TEST(FileUpload, CountsRegularVisibleFilesWhoseNamesHoldADot) {
   if (kWindowsBuild) GTEST_SKIP() << "Windows drops a name's final dot and hides no dot files";
   TempDir dir;
-  for (const char* name : {"a.txt", "b.dat", "end.", "README", ".hidden.txt", "Dati1.txt",
-                           "Datix", "sub.d/inner.txt", "only/sub.d/x.txt", "only/.h.txt"}) {
+  for (const char* name : {"a.txt", "b.dat", "end.", "README", ".hidden.txt", "Dati1.txt", "Datix",
+                           "sub.d/inner.txt", "only/sub.d/x.txt", "only/.h.txt"}) {
     std::filesystem::create_directories((dir.Path() / name).parent_path());
     dir.Write(name, "x");
   }
   const std::string root = dir.Path().string();
   const std::pair<std::string, int> rows[] = {
-      {root + "/", 4},             // a.txt b.dat end. Dati1.txt
-      {root + "/Dati", 1},         // no separator: "Dati" is a name prefix in the parent
-      {root + "/only/", 0},        // sub-folders and hidden files only
-      {root + "/missing/", 0},
-      {root + "/sub.d/", 1},
+      {root + "/", 4},       // a.txt b.dat end. Dati1.txt
+      {root + "/Dati", 1},   // no separator: "Dati" is a name prefix in the parent
+      {root + "/only/", 0},  // sub-folders and hidden files only
+      {root + "/missing/", 0}, {root + "/sub.d/", 1},
   };
   for (const auto& [folder, count] : rows) EXPECT_EQ(CountFilesToSend(folder), count) << folder;
 }

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "KermitWire.h"
-#include "PtyLink.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "common/StdUiLoop.h"
 #include "link/port/ComPort.h"
+#include "support/PtyLink.h"
 #include "support/TempDir.h"
 #include "transfer/TransferProtocol.h"
 
@@ -136,7 +136,8 @@ class SenderFailure : public ::testing::Test {
 
   std::string Types() {
     std::string t;
-    for (const auto& p : receiver_->Seen()) t += std::string(1, p.type) + std::to_string(p.seq) + " ";
+    for (const auto& p : receiver_->Seen())
+      t += std::string(1, p.type) + std::to_string(p.seq) + " ";
     return t + " status " + std::to_string(proto_.ProtocolStatus());
   }
 
@@ -186,7 +187,7 @@ TEST_F(SenderFailure, WrongSequenceOnTheFileHeaderResendsIt) {
 TEST_F(SenderFailure, ReceiverEndingsGiveTheirCodes) {
   struct Case {
     const char* name;
-    char on;            // packet type that gets the special answer
+    char on;  // packet type that gets the special answer
     char replyType;
     const char* replyData;
     int code;
@@ -326,7 +327,7 @@ TEST_F(SenderFailure, EachFilesLastFiguresShowItWhole) {
   proto_.OnProtocolStatus = [&](TTransferProtocol& p, uint16_t options) {
     if (options == 0 && !p.FileName().empty()) {
       lastShown[std::filesystem::path(p.FileName()).filename().string()] = {p.BytesTransferred(),
-                                                                             p.FileLength()};
+                                                                            p.FileLength()};
     }
   };
   EXPECT_EQ(Run([](const WirePacket& p, int) { return Accept(p); }), 0);
@@ -434,7 +435,8 @@ TEST_F(SenderFailure, ABusyUiThreadNeverEndsWithFilesUnsent) {
       return Accept(p);
     });
     proto_.StartSending();
-    ASSERT_TRUE(ui_.RunUntil([&] { return firstFileDone.load(); }, 10s)) << receiver_->Seen().size() << " finishes " << finishes_ << " code " << code_;
+    ASSERT_TRUE(ui_.RunUntil([&] { return firstFileDone.load(); }, 10s))
+        << receiver_->Seen().size() << " finishes " << finishes_ << " code " << code_;
     // The UI thread does not answer meanwhile: long enough for the finished file's status note
     // and then the next-file note to run out their second each.
     std::this_thread::sleep_for(2500ms);

@@ -1,4 +1,4 @@
-#include "LinkFixture.h"
+#include "support/LinkFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,7 @@ LinkFixture::LinkFixture(const AppSettings& initial, UiServices* otherUi) : sett
 void LinkFixture::Settle(size_t replies) {
   loop.RunUntil(
       [&] {
-        return far.Received().size() >= replies &&
-               link->PortaSeriale().CharsWaitingForUi() == 0;
+        return far.Received().size() >= replies && link->PortaSeriale().CharsWaitingForUi() == 0;
       },
       5s);
   loop.RunUntil([] { return false; }, 30ms);
