@@ -1,6 +1,5 @@
-// Records delivered as keystrokes reach a real X client complete and in order: the keyboard
-// emulation mode (substitution, record and character pauses) and the reader mode (preamble
-// and postamble around the string). Pauses go to the recording UI, so nothing waits.
+// Record delivery typing into a real X client (the shared suite in RecordDeliveryTyping.h), and
+// what it says about a character that cannot be typed.
 #include "link/RecordDelivery.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "RecordDeliveryTyping.h"
 #include "config/AppSettings.h"
 #include "keys/RecordingKeyboard.h"
 #include "keys/SystemKeyboard.h"
@@ -18,55 +18,34 @@
 namespace qv {
 namespace {
 
-using namespace std::chrono_literals;
+// The X server the run gives (test.sh starts Xvfb), with a text sink holding its keyboard.
+// Without a server this fails: a skip would let a build that never typed a key pass.
+class X11Desktop {
+ public:
+  static constexpr const char* kInterface = "X11 (XTest)";
+  static std::string Reported(const std::string& bytes) { return bytes; }
 
-AppSettings PacedSettings(const char* mode) {
-  AppSettings settings;
-  settings.Modo = mode;
-  settings.Intercar = 3;
-  settings.Record = 50;
-  settings.OgniXcar = 4;
-  settings.Preamble1 = ']';
-  settings.Preamble2 = settings.Preamble3 = -1;
-  settings.Postamble1 = '\r';
-  settings.Postamble2 = settings.Postamble3 = -1;
-  settings.Character1 = ';';
-  settings.Substitute1 = '\t';
-  settings.Character2 = settings.Character3 = settings.Character4 = settings.Character5 = -1;
-  return settings;
-}
-
-TEST(RecordDeliveryTyping, RecordsArriveWholeAndInOrder) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server: run under Xvfb (test.sh)";
-  std::string error;
-  auto sink = test::XTextSink::Open(error);
-  ASSERT_NE(sink, nullptr) << error;
-  SystemKeyboard keyboard = OpenSystemKeyboard();
-  ASSERT_NE(keyboard.api, nullptr) << keyboard.error;
-
-  const struct {
-    const char* mode;
-    bool reader;
-    std::string input;
-    std::string typed;
-  } cases[] = {
-      {kModeKeyboard, false, "A001;12,50\r\xE9\x80 ok;\r", "A001\t12,50\r\xE9\x80 ok\t\r"},
-      {kModeReader, false, "ignored in reader mode", ""},
-      {kModeReader, true, "8001234567890", "]8001234567890\r"},
-  };
-  for (const auto& c : cases) {
-    const AppSettings settings = PacedSettings(c.mode);
-    test::RecordingUi ui;
-    RecordDelivery delivery(settings, ui, keyboard.api.get(), {});
-    if (c.reader) {
-      delivery.DeliverReaderString(c.input);
-    } else {
-      delivery.DeliverData(c.input);
-    }
-    EXPECT_EQ(sink->Receive(c.typed.size(), 5s), c.typed) << c.mode << ": " << c.input;
-    EXPECT_EQ(ui.sleeps.empty(), c.typed.empty()) << "typing is paced";
+  void Open() {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server: run under Xvfb (test.sh)";
+    std::string error;
+    sink_ = test::XTextSink::Open(error);
+    ASSERT_NE(sink_, nullptr) << error;
+    keyboard_ = OpenSystemKeyboard();
+    ASSERT_NE(keyboard_.api, nullptr) << keyboard_.error;
   }
-}
+  KeyboardApi* Keyboard() { return keyboard_.api.get(); }
+  std::string Typed(size_t count, std::chrono::milliseconds timeout) {
+    if (count > received_.size()) received_ += sink_->Receive(count - received_.size(), timeout);
+    return received_;
+  }
+
+ private:
+  std::unique_ptr<test::XTextSink> sink_;
+  SystemKeyboard keyboard_;
+  std::string received_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(X11, RecordDeliveryTyping, X11Desktop);
 
 // A character the keyboard cannot type is said in the status log; the rest of the record
 // is typed.
