@@ -7,7 +7,7 @@
 #include <string>
 
 #include "RecordDeliveryTyping.h"
-#include "X11Desktop.h"
+#include "support/X11Desktop.h"
 #include "config/AppSettings.h"
 #include "keys/RecordingKeyboard.h"
 #include "support/RecordingUi.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "X11Desktop.h"
+#include "support/X11Desktop.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
 #include "support/OffLayoutText.h"

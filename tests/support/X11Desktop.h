@@ -1,8 +1,8 @@
 #pragma once
 // The X server the run gives (test.sh starts Xvfb), with a text sink of the test's own holding
 // its keyboard, and the program's keyboard open on it: the X11 desktop of the typing suites
-// (see RecordDeliveryTyping.h for what a desktop offers). Without a server the test fails: a
-// skip would let a build that never typed a key pass. Thread: the test's thread.
+// (see tests/keys/RecordDeliveryTyping.h for what a desktop offers). Without a server the test
+// fails: a skip would let a build that never typed a key pass. Thread: the test's thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
