@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "support/AppRun.h"
+#include "support/DesktopTest.h"
 
 namespace qv::test {
 
 template <class Desktop>
-class KeyboardE2eTyping : public testing::Test {
- protected:
-  void SetUp() override { desktop_.Open(); }
-
-  Desktop desktop_;
-};
+using KeyboardE2eTyping = DesktopTest<Desktop>;
 
 TYPED_TEST_SUITE_P(KeyboardE2eTyping);
 

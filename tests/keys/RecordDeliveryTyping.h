@@ -19,6 +19,7 @@
 
 #include "config/AppSettings.h"
 #include "link/RecordDelivery.h"
+#include "support/DesktopTest.h"
 #include "support/RecordingUi.h"
 
 namespace qv {
@@ -41,12 +42,7 @@ inline AppSettings PacedSettings(const char* mode) {
 }
 
 template <class Desktop>
-class RecordDeliveryTyping : public testing::Test {
- protected:
-  void SetUp() override { desktop_.Open(); }
-
-  Desktop desktop_;
-};
+using RecordDeliveryTyping = test::DesktopTest<Desktop>;
 
 TYPED_TEST_SUITE_P(RecordDeliveryTyping);
 

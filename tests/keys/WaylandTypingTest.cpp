@@ -16,6 +16,7 @@
 #include "keys/OnDemandKeyboard.h"
 #include "keys/VirtualKeymap.h"
 #include "keys/WaylandKeyboard.h"
+#include "support/DesktopTest.h"
 #include "support/HeadlessSway.h"
 
 namespace qv {
@@ -97,12 +98,7 @@ class WaylandDesktop {
 // Record delivery's modes, as on X11 (RecordDeliveryTyping.h).
 INSTANTIATE_TYPED_TEST_SUITE_P(Wayland, RecordDeliveryTyping, WaylandDesktop);
 
-class WaylandTyping : public testing::Test {
- protected:
-  void SetUp() override { desktop_.Open(); }
-
-  WaylandDesktop desktop_;
-};
+using WaylandTyping = test::DesktopTest<WaylandDesktop>;
 
 TEST_F(WaylandTyping, EveryCharacterInOneBurstArrivesExactly) {
   std::string text;
