@@ -7,10 +7,10 @@
 #include <string>
 
 #include "RecordDeliveryTyping.h"
-#include "support/X11Desktop.h"
 #include "config/AppSettings.h"
 #include "keys/RecordingKeyboard.h"
 #include "support/RecordingUi.h"
+#include "support/X11Desktop.h"
 
 namespace qv {
 namespace {

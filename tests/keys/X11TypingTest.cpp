@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "support/X11Desktop.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
 #include "support/OffLayoutText.h"
 #include "support/ToolProcess.h"
+#include "support/X11Desktop.h"
 
 extern char** environ;
 
