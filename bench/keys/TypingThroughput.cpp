@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "OffLayoutText.h"
 #include "TypingMix.h"
-#include "XTextSink.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
+#include "support/OffLayoutText.h"
+#include "support/XTextSink.h"
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;

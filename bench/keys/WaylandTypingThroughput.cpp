@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "HeadlessSway.h"
 #include "TypingMix.h"
 #include "common/Cp1252.h"
 #include "keys/Keystrokes.h"
 #include "keys/WaylandKeyboard.h"
+#include "support/HeadlessSway.h"
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   for (char c : text) qv::TypeText(*keyboard.api, std::string_view(&c, 1));
   const auto queued = Clock::now();
-  const std::string received = qv::Utf8ToCp1252(sway->Typed(text.size(), std::chrono::seconds(120)));
+  const std::string received =
+      qv::Utf8ToCp1252(sway->Typed(text.size(), std::chrono::seconds(120)));
   const auto delivered = Clock::now();
 
   return qv::bench::ReportTyping(text, received,

@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "FarEnd.h"
 #include "common/Clock.h"
 #include "common/StdUiLoop.h"
 #include "common/UiServices.h"
 #include "config/AppSettings.h"
 #include "link/TerminalLink.h"
+#include "support/FarEnd.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "PtyLink.h"
 #include "common/StdUiLoop.h"
 #include "link/port/ComPort.h"
+#include "support/PtyLink.h"
 #include "transfer/TransferProtocol.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "ScopedVariable.h"
 #include "app/InstanceLock.h"
+#include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 
 extern char** environ;

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <string>
 
-#include "AppRun.h"
+#include "support/AppRun.h"
 
 namespace qv::test {
 

@@ -3,62 +3,22 @@
 #include <map>
 #include <memory>
 
-#include "AppRun.h"
 #include "DesktopCrash.h"
-#include "ScopedVariable.h"
+#include "KeyboardE2eTyping.h"
 #include "TypingWindow.h"
 #include "common/ErrorCodes.h"
+#include "support/AppRun.h"
 #include "support/PrivateXServer.h"
+#include "support/ScopedVariable.h"
+#include "support/X11Desktop.h"
 
+namespace qv::test {
 namespace {
 
 using namespace std::chrono_literals;
-using qv::test::AppConfig;
-using qv::test::AppRun;
 
-// What the program types must reach the window with the focus, decorated or substituted as
-// configured. Needs an X server (test.sh starts Xvfb): without one this fails, since a skip
-// would let a build that never typed a key pass.
-TEST(KeyboardE2e, TypedTextArrivesInTheFocusedWindow) {
-  ASSERT_TRUE(qv::test::HaveDisplay()) << "DISPLAY is not set: run under Xvfb (test.sh does)";
-  const struct {
-    const char* name;
-    const char* mode;
-    std::map<std::string, int> codes;
-    std::vector<std::string> steps;
-    std::string typed;
-  } cases[] = {
-      // Every slot in use but Preamble2: the order is 1, 2, 3 on each side and an unset
-      // slot adds nothing.
-      {"reader strings with preamble and postamble",
-       "VO61/VU51",
-       {{"Preamble1", '['},
-        {"Preamble3", '<'},
-        {"Postamble1", '>'},
-        {"Postamble2", ']'},
-        {"Postamble3", 13}},
-       {"--reader", "ABC123", "--reader", "hello world"},
-       "[<ABC123>]\r[<hello world>]\r"},
-      {"terminal records typed after substitution",
-       "EMULAZIONE TASTIERA",
-       {{"Character1", ';'}, {"Substitute1", ','}},
-       {"--record", R"(art;12\r)", "--record", "x;y", "--bad-checksum", "never typed"},
-       "art,12\rx,y"},
-  };
-  for (const auto& c : cases) {
-    qv::test::TypingWindow window;
-    AppConfig config;
-    config.mode = c.mode;
-    config.codes = c.codes;
-    AppRun app(config);
-    const auto run = app.Terminal(c.steps);
-    EXPECT_EQ(run.exit, 0) << c.name << "\n" << run.err << run.out;
-    const std::string typed = window.WaitForText(c.typed.size(), 10s);
-    EXPECT_EQ(typed, c.typed) << c.name;
-    // Nothing more may follow, such as the rejected record.
-    EXPECT_EQ(window.WaitForText(c.typed.size() + 1, 500ms), c.typed) << c.name;
-  }
-}
+// The run's X server (test.sh starts Xvfb), with a text sink of the test's own focused.
+INSTANTIATE_TYPED_TEST_SUITE_P(X11, KeyboardE2eTyping, X11Desktop);
 
 // An X server of the test's own, as the desktop that crashes and comes back, with a focused
 // test window on it. The window goes before the server does: Xlib would end the test itself
@@ -102,3 +62,4 @@ TEST(KeyboardE2e, XServerCrashWhileTypingIsReportedAndTypingResumesWhenItIsBack)
 }
 
 }  // namespace
+}  // namespace qv::test

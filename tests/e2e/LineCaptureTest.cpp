@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "LineEnds.h"
 #include "lineio/FdWait.h"
+#include "support/LineEnds.h"
 #include "support/TempDir.h"
 
 namespace {

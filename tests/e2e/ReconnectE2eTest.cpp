@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "AppRun.h"
 #include "RetryingTerminal.h"
+#include "support/AppRun.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "LineEnds.h"
 #include "lineio/FdWait.h"
+#include "support/LineEnds.h"
 
 namespace qv::test {
 

@@ -16,9 +16,9 @@
 #include <regex>
 #include <sstream>
 
-#include "AppRun.h"
-#include "ScopedVariable.h"
 #include "lineio/FdWait.h"
+#include "support/AppRun.h"
+#include "support/ScopedVariable.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AppRun.h"
 #include "TypingWindow.h"
+#include "support/AppRun.h"
 
 namespace {
 

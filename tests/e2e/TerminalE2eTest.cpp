@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "AppRun.h"
 #include "lineio/ByteText.h"
+#include "support/AppRun.h"
 
 namespace {
 

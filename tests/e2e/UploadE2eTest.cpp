@@ -4,7 +4,7 @@
 #include <map>
 #include <random>
 
-#include "AppRun.h"
+#include "support/AppRun.h"
 
 namespace {
 

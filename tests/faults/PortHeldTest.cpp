@@ -10,10 +10,10 @@
 #include <ostream>
 #include <thread>
 
-#include "../link/LinkFixture.h"
-#include "../link/ProtocolCases.h"
 #include "lineio/Child.h"
 #include "link/port/PosixPortHolders.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

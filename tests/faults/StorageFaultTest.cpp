@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "../link/LinkFixture.h"
-#include "../link/ProtocolCases.h"
 #include "SmallDisk.h"
 #include "UnflushableDisk.h"
 #include "common/Errors.h"
 #include "config/IniFile.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -38,13 +38,17 @@ const std::string& Deliver(LinkFixture& f, std::string_view data) {
 enum class Fault { Full, ReadOnly };
 
 void Inject(const SmallDisk& disk, Fault fault) {
-  if (fault == Fault::Full) disk.Fill();
-  else disk.SetReadOnly(true);
+  if (fault == Fault::Full)
+    disk.Fill();
+  else
+    disk.SetReadOnly(true);
 }
 
 void Clear(const SmallDisk& disk, Fault fault) {
-  if (fault == Fault::Full) disk.Free();
-  else disk.SetReadOnly(false);
+  if (fault == Fault::Full)
+    disk.Free();
+  else
+    disk.SetReadOnly(false);
 }
 
 // Names on the disk other than `kept` and the disk's own filler: a new file of a replacing
@@ -72,7 +76,7 @@ TEST(StorageFault, DataFileDiskFullOrReadOnly) {
     const char* name;
     Fault fault;
     int16_t overwrite;
-    std::vector<std::string> errors;     // "{file}" is the data file
+    std::vector<std::string> errors;  // "{file}" is the data file
     std::vector<std::string> messages;
   } cases[] = {
       {"disk full", Fault::Full, 0, {"No space left on device ({file})"}, {}},

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "../tools/ToolProcess.h"
+#include "support/ToolProcess.h"
 
 namespace qv::test {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <csignal>
 
-#include "../link/LinkFixture.h"
-#include "../link/ProtocolCases.h"
 #include "common/Clock.h"
 #include "lineio/FdWait.h"
 #include "lineio/RawLine.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 
 namespace qv::test {
 

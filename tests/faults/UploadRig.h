@@ -30,11 +30,11 @@
 #include "common/StdUiLoop.h"
 #include "config/AppSettings.h"
 #include "keys/RecordingKeyboard.h"
-#include "link/TerminalLink.h"
 #include "lineio/Child.h"
+#include "link/TerminalLink.h"
+#include "support/LineEnds.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
-#include "tools/LineEnds.h"
 
 namespace qv::test {
 

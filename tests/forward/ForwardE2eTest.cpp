@@ -6,10 +6,10 @@
 #include <chrono>
 #include <map>
 
-#include "AppRun.h"
 #include "MosquittoBroker.h"
 #include "Subscriber.h"
 #include "common/ErrorCodes.h"
+#include "support/AppRun.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

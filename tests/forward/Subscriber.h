@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "MosquittoBroker.h"
-#include "ToolProcess.h"
+#include "support/ToolProcess.h"
 
 namespace qv::test {
 

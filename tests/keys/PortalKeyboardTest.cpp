@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "OffLayoutText.h"
-#include "ScopedVariable.h"
 #include "StandInPortal.h"
 #include "common/ErrorCodes.h"
 #include "config/AppSettings.h"
@@ -21,7 +19,9 @@
 #include "keys/Keystrokes.h"
 #include "keys/OnDemandKeyboard.h"
 #include "link/RecordDelivery.h"
+#include "support/OffLayoutText.h"
 #include "support/RecordingUi.h"
+#include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 
 namespace qv {

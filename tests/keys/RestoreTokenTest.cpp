@@ -11,7 +11,7 @@
 #include <future>
 #include <string>
 
-#include "ScopedVariable.h"
+#include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 
 namespace qv {

@@ -31,9 +31,9 @@
 #include <utility>
 #include <vector>
 
-#include "ToolProcess.h"
 #include "keys/PortalBus.h"
 #include "support/TempDir.h"
+#include "support/ToolProcess.h"
 
 namespace qv::test {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ScopedVariable.h"
+#include "support/ScopedVariable.h"
 
 namespace qv {
 namespace {

@@ -8,17 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "HeadlessSway.h"
+#include "RecordDeliveryTyping.h"
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
-#include "config/AppSettings.h"
 #include "keys/CharKeysym.h"
 #include "keys/Keystrokes.h"
 #include "keys/OnDemandKeyboard.h"
 #include "keys/VirtualKeymap.h"
 #include "keys/WaylandKeyboard.h"
-#include "link/RecordDelivery.h"
-#include "support/RecordingUi.h"
+#include "support/DesktopTest.h"
+#include "support/HeadlessSway.h"
 
 namespace qv {
 namespace {
@@ -68,28 +67,38 @@ TEST(VirtualKeymap, CompilesAndEachByteKeyProducesItsKeysym) {
 // A headless sway with wev focused, and the program's keyboard open on it. A second virtual
 // keyboard is held for the test's life, opened before wev: sway 1.7 gives windows that appear
 // while no virtual keyboard exists no keymap, and a window that was there before any keyboard
-// loses the first keys.
-class WaylandTyping : public testing::Test {
- protected:
-  void SetUp() override {
+// loses the first keys. Where sway cannot start the test skips and says why.
+class WaylandDesktop {
+ public:
+  static constexpr const char* kInterface = "Wayland (zwp_virtual_keyboard_v1)";
+  // What wev reports for typed bytes: the text of each key, Return as CR, Ctrl+letter as the
+  // control code.
+  static std::string Reported(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
+
+  void Open() {
     std::string reason;
-    sway_ = test::HeadlessSway::Start(reason);
-    if (!sway_) GTEST_SKIP() << reason;
-    held_ = OpenWaylandKeyboard();
-    ASSERT_NE(held_.api, nullptr) << held_.error;
-    ASSERT_TRUE(sway_->StartWev(reason)) << reason;
-    keyboard_ = OpenWaylandKeyboard();
-    ASSERT_NE(keyboard_.api, nullptr) << keyboard_.error;
+    sway = test::HeadlessSway::Start(reason);
+    if (!sway) GTEST_SKIP() << reason;
+    held = OpenWaylandKeyboard();
+    ASSERT_NE(held.api, nullptr) << held.error;
+    ASSERT_TRUE(sway->StartWev(reason)) << reason;
+    keyboard = OpenWaylandKeyboard();
+    ASSERT_NE(keyboard.api, nullptr) << keyboard.error;
+  }
+  KeyboardApi* Keyboard() { return keyboard.api.get(); }
+  std::string Typed(size_t count, std::chrono::milliseconds timeout) {
+    return sway->Typed(count, timeout);
   }
 
-  std::unique_ptr<test::HeadlessSway> sway_;
-  SystemKeyboard held_;
-  SystemKeyboard keyboard_;
+  std::unique_ptr<test::HeadlessSway> sway;
+  SystemKeyboard held;
+  SystemKeyboard keyboard;
 };
 
-// What wev reports for typed bytes: the text of each key, Return as CR, Ctrl+letter as the
-// control code.
-std::string AsReported(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
+// Record delivery's modes, as on X11 (RecordDeliveryTyping.h).
+INSTANTIATE_TYPED_TEST_SUITE_P(Wayland, RecordDeliveryTyping, WaylandDesktop);
+
+using WaylandTyping = test::DesktopTest<WaylandDesktop>;
 
 TEST_F(WaylandTyping, EveryCharacterInOneBurstArrivesExactly) {
   std::string text;
@@ -97,58 +106,9 @@ TEST_F(WaylandTyping, EveryCharacterInOneBurstArrivesExactly) {
     if (b != 0x7F) text += static_cast<char>(b);
   }
   text += "\r\t\x01";
-  TypeText(*keyboard_.api, text);
-  const std::string expected = AsReported(text);
-  EXPECT_EQ(sway_->Typed(text.size(), 20s), expected);
-}
-
-AppSettings PacedSettings(const char* mode) {
-  AppSettings settings;
-  settings.Modo = mode;
-  settings.Intercar = 3;
-  settings.Record = 50;
-  settings.OgniXcar = 4;
-  settings.Preamble1 = ']';
-  settings.Preamble2 = settings.Preamble3 = -1;
-  settings.Postamble1 = '\r';
-  settings.Postamble2 = settings.Postamble3 = -1;
-  settings.Character1 = ';';
-  settings.Substitute1 = '\t';
-  settings.Character2 = settings.Character3 = settings.Character4 = settings.Character5 = -1;
-  return settings;
-}
-
-// The keyboard emulation and reader modes of record delivery, as on X11: substitution,
-// prefix and suffix, Enter, and characters that no common layout has.
-TEST_F(WaylandTyping, RecordsArriveWholeAndInOrder) {
-  const struct {
-    const char* mode;
-    bool reader;
-    std::string input;
-    std::string typed;
-  } cases[] = {
-      {kModeKeyboard, false, "A001;12,50\r\xE9\x80 ok;\r", "A001\t12,50\r\xE9\x80 ok\t\r"},
-      {kModeReader, false, "ignored in reader mode", ""},
-      {kModeReader, true, "8001234567890", "]8001234567890\r"},
-      {kModeReader, true, "\xD1\xBF\x89\x9F\x88\xA7@{}", "]\xD1\xBF\x89\x9F\x88\xA7@{}\r"},
-  };
-  std::string all;
-  for (const auto& c : cases) {
-    const AppSettings settings = PacedSettings(c.mode);
-    test::RecordingUi ui;
-    RecordDelivery delivery(settings, ui, keyboard_.api.get(), {});
-    if (c.reader) {
-      delivery.DeliverReaderString(c.input);
-    } else {
-      delivery.DeliverData(c.input);
-    }
-    all += c.typed;
-    EXPECT_EQ(sway_->Typed(all.size(), 5s), AsReported(all)) << c.mode << ": " << c.input;
-    if (!c.typed.empty()) {
-      ASSERT_FALSE(ui.status.empty());
-      EXPECT_EQ(ui.status.front(), " Digitazione tramite Wayland (zwp_virtual_keyboard_v1)");
-    }
-  }
+  TypeText(*desktop_.keyboard.api, text);
+  const std::string expected = WaylandDesktop::Reported(text);
+  EXPECT_EQ(desktop_.sway->Typed(text.size(), 20s), expected);
 }
 
 // The compositor crashes under the keyboard: whether a key or the check before a record finds
@@ -159,21 +119,21 @@ TEST_F(WaylandTyping, ACompositorThatCrashesIsALossAndTheKeyboardComesBackWithIt
   const std::string lost = ErrorMessage(err::kKeyboardWaylandLost) + " (" + name + ")";
   OnDemandKeyboard keyboard(OpenWaylandKeyboard);
   ASSERT_EQ(keyboard.Ready(), "");
-  sway_->Crash();
+  desktop_.sway->Crash();
   TypeText(keyboard, "a");
   EXPECT_EQ(keyboard.Failure(), lost);
   EXPECT_TRUE(keyboard.Lost());
-  EXPECT_EQ(keyboard_.api->Ready(), lost);
+  EXPECT_EQ(desktop_.keyboard.api->Ready(), lost);
   EXPECT_EQ(keyboard.Ready(), ErrorMessage(err::kKeyboardWaylandUnavailable) + " (" + name + ")");
 
   std::string reason;
-  ASSERT_TRUE(sway_->Restart(reason)) << reason;
-  held_ = OpenWaylandKeyboard();
-  ASSERT_NE(held_.api, nullptr) << held_.error;
-  ASSERT_TRUE(sway_->StartWev(reason)) << reason;
+  ASSERT_TRUE(desktop_.sway->Restart(reason)) << reason;
+  desktop_.held = OpenWaylandKeyboard();
+  ASSERT_NE(desktop_.held.api, nullptr) << desktop_.held.error;
+  ASSERT_TRUE(desktop_.sway->StartWev(reason)) << reason;
   EXPECT_EQ(keyboard.Ready(), "");
   TypeText(keyboard, "b");
-  EXPECT_EQ(sway_->Typed(1, 5s), "b");
+  EXPECT_EQ(desktop_.sway->Typed(1, 5s), "b");
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <string>
 
-#include "OffLayoutText.h"
 #include "common/Cp1252.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
+#include "support/OffLayoutText.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "ScopedVariable.h"
-#include "XTextSink.h"
 #include "common/ErrorCodes.h"
 #include "keys/Keystrokes.h"
 #include "keys/OnDemandKeyboard.h"
 #include "support/PrivateXServer.h"
+#include "support/ScopedVariable.h"
+#include "support/XTextSink.h"
 
 namespace qv {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "../tools/ToolProcess.h"
-#include "OffLayoutText.h"
-#include "XTextSink.h"
 #include "keys/Keystrokes.h"
 #include "keys/SystemKeyboard.h"
+#include "support/OffLayoutText.h"
+#include "support/ToolProcess.h"
+#include "support/X11Desktop.h"
 
 extern char** environ;
 
@@ -58,23 +58,16 @@ const std::string kText =
 
 class X11TypingTest : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server: run under Xvfb (test.sh)";
-    std::string error;
-    sink_ = test::XTextSink::Open(error);
-    ASSERT_NE(sink_, nullptr) << error;
-    keyboard_ = OpenSystemKeyboard();
-    ASSERT_NE(keyboard_.api, nullptr) << keyboard_.error;
-  }
+  void SetUp() override { desktop_.Open(); }
   void TearDown() override { EXPECT_TRUE(SetLayout("us")); }
 
   std::string TypeAndReceive(const std::string& text) {
-    TypeText(*keyboard_.api, text);
-    return sink_->Receive(text.size(), 5s);
+    const size_t before = desktop_.Typed(0, 0ms).size();
+    TypeText(*desktop_.Keyboard(), text);
+    return desktop_.Typed(before + text.size(), 5s).substr(before);
   }
 
-  std::unique_ptr<test::XTextSink> sink_;
-  SystemKeyboard keyboard_;
+  test::X11Desktop desktop_;
 };
 
 // The keyboard is opened before the switch, so it must follow the layout while it runs.

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "XTextSink.h"
+#include "support/XTextSink.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

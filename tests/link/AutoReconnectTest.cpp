@@ -8,10 +8,10 @@
 #include <memory>
 #include <ostream>
 
-#include "FarEnd.h"
-#include "LinkFixture.h"
-#include "ProtocolCases.h"
 #include "link/DeviceWatch.h"
+#include "support/FarEnd.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

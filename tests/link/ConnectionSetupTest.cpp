@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "FarEnd.h"
-#include "LinkFixture.h"
-#include "ProtocolCases.h"
 #include "common/Clock.h"
 #include "common/StdUiLoop.h"
 #include "link/ConnectionSetup.h"
 #include "support/BuildPlatform.h"
+#include "support/FarEnd.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
 

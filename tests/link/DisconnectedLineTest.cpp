@@ -3,8 +3,8 @@
 // terminal has long given up on that answer, and would take it for the next record's.
 #include <gtest/gtest.h>
 
-#include "LinkFixture.h"
-#include "ProtocolCases.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 #include "support/PtyInput.h"
 #include "support/TempDir.h"
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "LinkFixture.h"
-#include "ProtocolCases.h"
 #include "common/Cp1252.h"
 #include "common/ErrorCodes.h"
 #include "common/OsFiles.h"
 #include "link/FileUpload.h"
 #include "support/BuildPlatform.h"
 #include "support/DeepFolder.h"
+#include "support/LinkFixture.h"
 #include "support/PathFiles.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 #include "transfer/FileSource.h"
 

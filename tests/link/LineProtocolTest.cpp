@@ -4,12 +4,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ProtocolCases.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "keys/OnDemandKeyboard.h"
 #include "link/LineProtocol.h"
 #include "link/RecordDelivery.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

@@ -2,9 +2,9 @@
 // per-process limit to stand in for a full disk).
 #include <gtest/gtest.h>
 
-#include "ProtocolCases.h"
 #include "link/RecordDelivery.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

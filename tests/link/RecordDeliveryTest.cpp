@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "ProtocolCases.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
 #include "keys/OnDemandKeyboard.h"
 #include "keys/RecordingKeyboard.h"
 #include "link/RecordDelivery.h"
 #include "support/BuildPlatform.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "LinkFixture.h"
-#include "ProtocolCases.h"
 #include "support/BuildPlatform.h"
+#include "support/LinkFixture.h"
+#include "support/ProtocolCases.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "LineEnds.h"
 #include "lineio/FdWait.h"
+#include "support/LineEnds.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -56,8 +56,8 @@ TEST(Linesim, CarriesEveryByteBothWaysAtOnce) {
 
 // What end B receives when `sent` goes in at end A of a noisy cable with the given seed.
 std::string ThroughNoise(const std::string& seed, const std::string& sent) {
-  auto cable = StartCable({"--baud", "921600", "--seed", seed, "--error-rate", "0.05",
-                           "--drop-rate", "0.02"});
+  auto cable = StartCable(
+      {"--baud", "921600", "--seed", seed, "--error-rate", "0.05", "--drop-rate", "0.02"});
   const int a = OpenEnd(cable.endA);
   const int b = OpenEnd(cable.endB);
   Write(a, sent);

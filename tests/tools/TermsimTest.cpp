@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <functional>
 #include <pty.h>
-#include <thread>
 #include <unistd.h>
+#include <functional>
+#include <thread>
 
-#include "LineEnds.h"
 #include "ScriptedReceiver.h"
-#include "ToolProcess.h"
 #include "lineio/Child.h"
 #include "lineio/FdWait.h"
+#include "support/LineEnds.h"
 #include "support/TempDir.h"
+#include "support/ToolProcess.h"
 #include "termsim/Messages.h"
 
 namespace {
@@ -29,8 +29,8 @@ struct TermsimRun {
 };
 
 TermsimRun RunTermsim(const std::string& line, std::vector<std::string> args) {
-  args.insert(args.begin(), {QV_TERMSIM_EXE, "--line", line, "--timeout", "1000", "--quiet-ms",
-                             "100"});
+  args.insert(args.begin(),
+              {QV_TERMSIM_EXE, "--line", line, "--timeout", "1000", "--quiet-ms", "100"});
   ToolProcess termsim(args);
   const int exit = termsim.Finish(60s);
   return {exit, termsim.Output(), termsim.Errors()};
@@ -55,15 +55,18 @@ struct Pty {
 TEST(Termsim, HonestReceiverGetsEveryRecordAndAllRepliesMatch) {
   Pty pty;
   ScriptedReceiver receiver(pty.master, ReceiverPolicy::Honest);
-  const auto run = RunTermsim(
-      pty.path, {"--record", "ABC", "--record", R"(\x00\xff\r\n\x04end)", "--record", "",
-                 "--bad-length", "XYZ", "--bad-checksum", "XYZ", "--abandon", "lost",
-                 "--noise", "500", "--seed", "3", "--record", "last"});
+  const auto run =
+      RunTermsim(pty.path, {"--record", "ABC", "--record", R"(\x00\xff\r\n\x04end)", "--record", "",
+                            "--bad-length", "XYZ", "--bad-checksum", "XYZ", "--abandon", "lost",
+                            "--noise", "500", "--seed", "3", "--record", "last"});
   EXPECT_EQ(run.exit, 0) << run.err << run.out;
   receiver.Stop();
   // The receiver got exactly the good records, bytes intact: the framing and sums are right.
-  const std::vector<std::string> expected = {"ABC", std::string("\0\xFF\r\n\x04" "end", 8), "",
-                                             "last"};
+  const std::vector<std::string> expected = {"ABC",
+                                             std::string("\0\xFF\r\n\x04"
+                                                         "end",
+                                                         8),
+                                             "", "last"};
   EXPECT_EQ(receiver.Accepted(), expected);
   EXPECT_NE(run.out.find("\"o\" 4, \"k\" 2"), std::string::npos) << run.out;
 }
@@ -75,9 +78,13 @@ TEST(Termsim, ExitCodeReportsReplyMismatches) {
     std::vector<std::string> args;
     const char* complaint;
   } cases[] = {
-      {"accepts a bad checksum", ReceiverPolicy::AcceptAll, {"--bad-checksum", "data"},
+      {"accepts a bad checksum",
+       ReceiverPolicy::AcceptAll,
+       {"--bad-checksum", "data"},
        "expected \"k\", got \"o\""},
-      {"accepts a bad length", ReceiverPolicy::AcceptAll, {"--bad-length", "data"},
+      {"accepts a bad length",
+       ReceiverPolicy::AcceptAll,
+       {"--bad-length", "data"},
        "expected \"k\", got \"o\""},
       {"never answers", ReceiverPolicy::Silent, {"--record", "data"}, "then no reply"},
       {"ignores noise ETX", ReceiverPolicy::Silent, {"--noise", "2000"}, "then no reply"},
@@ -143,7 +150,11 @@ TEST(Termsim, ReceivesAnUploadAndWaitsForTheResumeCommand) {
     int exit;
     const char* summary;
   } cases[] = {
-      {"files then resume", {"text.txt", "data.bin"}, true, 0, "files received 2, resume commands 1"},
+      {"files then resume",
+       {"text.txt", "data.bin"},
+       true,
+       0,
+       "files received 2, resume commands 1"},
       {"empty folder: resume only", {}, true, 0, "files received 0, resume commands 1"},
       {"no resume after the files", {"text.txt", "data.bin"}, false, 1, "resume commands 0"},
   };
@@ -157,9 +168,9 @@ TEST(Termsim, ReceivesAnUploadAndWaitsForTheResumeCommand) {
     }
     auto cable = qv::test::StartCable({"--baud", "921600"});
     const int far = qv::test::OpenEnd(cable.endB);
-    ScriptedReceiver receiver(far, ReceiverPolicy::Honest,
-                              KermitUpload(cable.endB, source.Path().string(), c.files,
-                                           c.sendResume));
+    ScriptedReceiver receiver(
+        far, ReceiverPolicy::Honest,
+        KermitUpload(cable.endB, source.Path().string(), c.files, c.sendResume));
     const auto run = RunTermsim(
         cable.endA, {"--baud", "115200", "--record", "before upload", "--eot", "--download",
                      (download.Path() / "in").string(), "--compare", source.Path().string(),

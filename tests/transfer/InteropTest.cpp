@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PtyLink.h"
-#include "common/StdUiLoop.h"
-#include "link/port/ComPort.h"
+#include "PtySender.h"
 #include "support/TempDir.h"
-#include "transfer/TransferProtocol.h"
 
 namespace qv::test {
 namespace {
@@ -45,26 +42,13 @@ std::string TextBytes(size_t n) {
   return s;
 }
 
-class SendRun {
+class SendRun : PtySender {
  public:
-  explicit SendRun(const Options& o)
-      : link_(o.sevenBitLine), port_(ui_, SteadyClock::Instance()), proto_(ui_) {
-    ui_.BindToCurrentThread();
-    port_.SetDevicePathResolver([this](uint16_t) { return link_.NearPath(); });
-    port_.SetComNumber(1);
-    port_.SetBaud(115200);
-    port_.SetOpen(true);
-    proto_.SetComPort(&port_.Engine());
-    proto_.SetProtocolType(ProtocolKind::ptKermit);
-    proto_.SetUpcaseFileNames(false);
+  explicit SendRun(const Options& o) : PtySender(o.sevenBitLine) {
     proto_.SetKermitMaxLen(o.maxLen);
     proto_.SetKermitMaxWindows(o.windows);
     proto_.SetBlockCheckMethod(o.check);
     proto_.SetTransmitTimeout(36);  // two seconds: a stalled output shows, but never for long
-    proto_.OnProtocolFinish = [this](TransferProtocol&, int code) {
-      finished_ = true;
-      code_ = code;
-    };
   }
 
   void SetHandshake(uint32_t ticks) {
@@ -89,7 +73,7 @@ class SendRun {
     proto_.SetFileMask(out_.Path().string() + "/*.*");
     const auto start = std::chrono::steady_clock::now();
     proto_.StartSending();
-    EXPECT_TRUE(ui_.RunUntil([this] { return finished_; }, 120s)) << "transfer did not finish";
+    EXPECT_TRUE(ui_.RunUntil([this] { return finishes_ > 0; }, 120s)) << "transfer did not finish";
     // Each transfer's duration goes into the test report (--gtest_output=xml), where a stall
     // shows as a transfer that took as long as the 2 s transmit time-out or more.
     static int transfers = 0;
@@ -111,14 +95,8 @@ class SendRun {
   }
 
  private:
-  PtyLink link_;
   TempDir out_, rx_;
-  StdUiLoop ui_;
-  ComPort port_;
-  TransferProtocol proto_;
   std::vector<std::pair<std::string, std::string>> files_;
-  bool finished_ = false;
-  int code_ = 1;
   int peerStatus_ = -2;
 };
 

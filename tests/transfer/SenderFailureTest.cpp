@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "KermitWire.h"
-#include "PtyLink.h"
+#include "PtySender.h"
 #include "common/ErrorCodes.h"
 #include "common/Errors.h"
-#include "common/StdUiLoop.h"
-#include "link/port/ComPort.h"
 #include "support/TempDir.h"
-#include "transfer/TransferProtocol.h"
 
 namespace qv::test {
 namespace {
@@ -97,25 +94,13 @@ class ScriptedReceiver {
   std::thread thread_;
 };
 
-class SenderFailure : public ::testing::Test {
+class SenderFailure : public ::testing::Test, protected PtySender {
  protected:
-  SenderFailure() : port_(ui_, SteadyClock::Instance()), proto_(ui_) {
-    ui_.BindToCurrentThread();
-    port_.SetDevicePathResolver([this](uint16_t) { return link_.NearPath(); });
-    port_.SetComNumber(1);
-    port_.SetBaud(115200);
-    port_.SetOpen(true);
-    proto_.SetComPort(&port_.Engine());
-    proto_.SetProtocolType(ProtocolKind::ptKermit);
-    proto_.SetUpcaseFileNames(false);
+  SenderFailure() {
     proto_.SetHandshakeWait(3);
     proto_.SetTransmitTimeout(20);
     proto_.SetHandshakeRetry(4);
     proto_.SetKermitTimeoutSecs(1);
-    proto_.OnProtocolFinish = [this](TransferProtocol&, int code) {
-      ++finishes_;
-      code_ = code;
-    };
     payload_ = std::string(1000, 'q') + "tail";
     out_.Write("alpha.txt", payload_);
     proto_.SetFileMask(out_.Path().string() + "/*.*");
@@ -147,15 +132,9 @@ class SenderFailure : public ::testing::Test {
     return n;
   }
 
-  PtyLink link_;
   TempDir out_;
-  StdUiLoop ui_;
-  ComPort port_;
-  TransferProtocol proto_;
   std::unique_ptr<ScriptedReceiver> receiver_;
   std::string payload_;
-  int finishes_ = 0;
-  int code_ = 1;
 };
 
 TEST_F(SenderFailure, NaksAndLostRepliesAreRetriedToSuccess) {

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "PtyPair.h"
 #include "common/Clock.h"
 #include "common/EnginePort.h"
 #include "common/StdUiLoop.h"
 #include "link/port/ComPort.h"
+#include "support/PtyPair.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "PtyPair.h"
 #include "common/Clock.h"
 #include "common/Errors.h"
 #include "common/StdUiLoop.h"
 #include "link/port/ComPort.h"
+#include "support/PtyPair.h"
 
 namespace qv::test {
 

@@ -2,7 +2,7 @@
 // Closing it does not hang the near port up, since the cable between them stays.
 #include <chrono>
 
-#include "PtyPair.h"
+#include "support/PtyPair.h"
 #include "support/Win32ComLine.h"
 
 namespace qv::test {

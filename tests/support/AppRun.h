@@ -34,9 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "LineEnds.h"
-#include "ToolProcess.h"
+#include "support/LineEnds.h"
 #include "support/TempDir.h"
+#include "support/ToolProcess.h"
 
 namespace qv::test {
 

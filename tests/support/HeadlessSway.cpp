@@ -1,4 +1,4 @@
-#include "HeadlessSway.h"
+#include "support/HeadlessSway.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolProcess.h"
+#include "support/ToolProcess.h"
 
 namespace qv::test {
 

@@ -1,4 +1,4 @@
-#include "XTextSink.h"
+#include "support/XTextSink.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "FarEnd.h"
+#include "support/FarEnd.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "ProtocolCases.h"
+#include "support/ProtocolCases.h"
 
 #include <gtest/gtest.h>
 

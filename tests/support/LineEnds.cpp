@@ -1,4 +1,4 @@
-#include "LineEnds.h"
+#include "support/LineEnds.h"
 
 #include <stdexcept>
 

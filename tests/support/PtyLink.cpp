@@ -1,4 +1,4 @@
-#include "PtyLink.h"
+#include "support/PtyLink.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <memory>
 
-#include "FarEnd.h"
 #include "common/StdUiLoop.h"
 #include "config/AppSettings.h"
 #include "keys/RecordingKeyboard.h"
 #include "link/TerminalLink.h"
+#include "support/FarEnd.h"
 #include "support/RecordingUi.h"
 
 namespace qv::test {

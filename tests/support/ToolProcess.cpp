@@ -1,4 +1,4 @@
-#include "ToolProcess.h"
+#include "support/ToolProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -69,8 +69,9 @@ bool ToolProcess::AwaitErrors(const std::function<bool(const std::string&)>& rea
 }
 
 bool ToolProcess::AwaitErrors(std::string_view text, std::chrono::milliseconds timeout) {
-  return AwaitErrors([text](const std::string& errors) { return errors.find(text) != std::string::npos; },
-                     timeout);
+  return AwaitErrors(
+      [text](const std::string& errors) { return errors.find(text) != std::string::npos; },
+      timeout);
 }
 
 void ToolProcess::Signal(int sig) { kill(child_->Pid(), sig); }

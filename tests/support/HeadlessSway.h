@@ -34,8 +34,8 @@
 #include <string>
 #include <thread>
 
-#include "ToolProcess.h"
 #include "support/TempDir.h"
+#include "support/ToolProcess.h"
 
 namespace qv::test {
 

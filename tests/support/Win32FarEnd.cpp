@@ -3,7 +3,7 @@
 // see it hang up.
 #include <chrono>
 
-#include "FarEnd.h"
+#include "support/FarEnd.h"
 #include "support/Win32ComLine.h"
 
 namespace qv::test {
