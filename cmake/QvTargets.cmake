@@ -30,7 +30,8 @@ function(qv_add_test name)
                         GTest::gtest_main)
   qv_suite_compile_options(${name})
   target_precompile_headers(${name} REUSE_FROM qv_testsupport)
-  # The cases' own names identify them; a printed parameter would add a byte dump to the name.
+  # The cases' own names identify them; a printed parameter or type would only lengthen them.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       NO_PRETTY_TYPES
                        PROPERTIES ${ARG_PROPERTIES})
 endfunction()
