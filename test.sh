@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, stage by stage: the suite as
-# built for release (and the Debian package), again under AddressSanitizer+UBSan and under
-# ThreadSanitizer, and a short pass of every fuzz target. A failed stage does not stop the
-# others. Each stage's output goes to a log inside its build folder and is printed only when the
-# stage fails. The last line gives the overall result; the exit status is non-zero on any failure.
+# Installs what is missing, builds everything and runs every test, stage by stage: the check of
+# the sources' format, the suite as built for release (and the Debian package), again under
+# AddressSanitizer+UBSan and under ThreadSanitizer, a short pass of every fuzz target, and the
+# Windows build under Wine. A failed stage does not stop the others. Each stage's output goes to
+# a log inside its build folder and is printed only when the stage fails. The last line gives
+# the overall result; the exit status is non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -59,6 +60,11 @@ release() {
   ctest --preset default -j2
 }
 
+# Every C++ file of ours keeps the .clang-format rule; the check names each file that does not.
+format() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+
 fuzz() {
   qv_configure fuzz
   cmake --build --preset fuzz --target qv_fuzz
@@ -69,6 +75,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
+run_stage format build/test-format.log format
 run_stage release build/test-release.log release
 release_summary=$(ctest_summary build/test-release.log)
 run_stage asan build-asan/test-asan.log suite asan

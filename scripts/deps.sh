@@ -37,11 +37,11 @@ QV_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-
                    libx11-dev libxtst-dev libudev-dev libwayland-dev libdbus-1-dev
                    libsystemd-dev qt6-translations-l10n libmosquitto-dev)
 # What the tests need on top: the test framework, the real peers, an X server, the fuzzing
-# compiler, a session bus for the stand-in desktop portal, systemd's analyser for the unit, a
+# compiler and the formatter whose rule the sources keep, a session bus for the stand-in desktop portal, systemd's analyser for the unit, a
 # broker with its clients and openssl for the forwarding tests' certificates.
 QV_TEST_PACKAGES=(desktop-file-utils strace libgtest-dev libgmock-dev gkermit ckermit xvfb xauth
-                  x11-xkb-utils xkb-data clang libclang-rt-14-dev libxkbcommon-dev sway wev
-                  locales dbus-daemon systemd mosquitto mosquitto-clients openssl)
+                  x11-xkb-utils xkb-data clang clang-format libclang-rt-14-dev libxkbcommon-dev
+                  sway wev locales dbus-daemon systemd mosquitto mosquitto-clients openssl)
 # What scripts/screenshots.sh needs on top of the build: a window manager for the frames, input
 # for the menus, and the picture taker.
 QV_SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick gkermit)

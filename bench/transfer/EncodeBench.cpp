@@ -10,8 +10,8 @@
 #include "NullPort.h"
 #include "common/ErrorCodes.h"
 #include "transfer/Framework.h"
-#include "transfer/KermitParams.h"
 #include "transfer/KermitPacket.h"
+#include "transfer/KermitParams.h"
 #include "transfer/KermitSender.h"
 
 namespace {

@@ -24,7 +24,11 @@ BOOL WINAPI OnConsoleEvent(DWORD /*type*/) {
   QObject* target = listener.load();
   if (target == nullptr) return FALSE;
   QMetaObject::invokeMethod(
-      target, [] { if (stopCall) stopCall(); }, Qt::QueuedConnection);
+      target,
+      [] {
+        if (stopCall) stopCall();
+      },
+      Qt::QueuedConnection);
   return TRUE;
 }
 
@@ -41,7 +45,9 @@ StopSignals::StopSignals(std::function<void()> onStop)
     // Closing saves everything there is to save (the port is closed on the way), so the
     // session is never asked to wait for us.
     QObject::connect(gui, &QGuiApplication::commitDataRequest, listener_.get(),
-                     [](QSessionManager&) { if (stopCall) stopCall(); });
+                     [](QSessionManager&) {
+                       if (stopCall) stopCall();
+                     });
   }
   listener.store(listener_.get());
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);

@@ -16,9 +16,9 @@ struct FixedKey {
 };
 
 constexpr FixedKey kFixedKeys[] = {
-    {kVkBack, 0xff08, nullptr},    {kVkTab, 0xff09, nullptr},     {kVkReturn, 0xff0d, nullptr},
-    {kVkShift, 0xffe1, "Shift"},   {kVkControl, 0xffe3, "Control"}, {kVkMenu, 0xffe9, "Mod1"},
-    {kVkEscape, 0xff1b, nullptr},  {kVkDelete, 0xffff, nullptr},
+    {kVkBack, 0xff08, nullptr},   {kVkTab, 0xff09, nullptr},       {kVkReturn, 0xff0d, nullptr},
+    {kVkShift, 0xffe1, "Shift"},  {kVkControl, 0xffe3, "Control"}, {kVkMenu, 0xffe9, "Mod1"},
+    {kVkEscape, 0xff1b, nullptr}, {kVkDelete, 0xffff, nullptr},
 };
 constexpr uint32_t kKeypad0 = 0xffb0;
 constexpr int kHighestKey = 255 - 8;  // XKB keycodes end at 255

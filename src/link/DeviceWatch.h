@@ -14,11 +14,11 @@
 //                                        after the destructor returned
 //
 // Between two onReady calls there is always a RetryIn: a watch reports once, then rests.
-// Events come from DeviceEvents (udev or inotify, DeviceWait.h); besides, the path is looked at once a second,
-// which catches what no event announces (a link whose target appears later) for one stat() a
-// second. Nothing here polls faster than that.
-// Thread: construct, RetryIn and destroy on one thread (the UI thread). onReady runs on the
-// watch thread and must only hand the news over (UiLoop::Post); it must not destroy the watch.
+// Events come from DeviceEvents (udev or inotify, DeviceWait.h); besides, the path is looked at
+// once a second, which catches what no event announces (a link whose target appears later) for one
+// stat() a second. Nothing here polls faster than that. Thread: construct, RetryIn and destroy on
+// one thread (the UI thread). onReady runs on the watch thread and must only hand the news over
+// (UiLoop::Post); it must not destroy the watch.
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include <filesystem>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "link/DeviceEvents.h"
 

@@ -52,7 +52,7 @@ std::optional<double> ParseNumber(std::string_view text, const std::string& sepa
   TakeSign(text, pos, normal);
   size_t digits = TakeDigits(text, pos, normal);
   const std::string_view rest = text.substr(pos);
-  const size_t mark = rest.starts_with('.')                                ? 1
+  const size_t mark = rest.starts_with('.')                               ? 1
                       : !separator.empty() && rest.starts_with(separator) ? separator.size()
                                                                           : 0;
   if (mark != 0) {

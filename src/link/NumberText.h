@@ -9,9 +9,9 @@
 //                               whatever LC_NUMERIC is), the default `sep` of ParseNumber
 //
 // The grammar of a number: optional blanks, an optional "+" or "-", digits with an optional
-// decimal separator ("." or `sep`: terminals write either) and more digits (at least one digit in all), an optional exponent ("E" or
-// "e", an optional sign, digits), optional blanks, and nothing else. Empty text, hex forms,
-// "inf", "nan" and values beyond the range of a double are no number.
+// decimal separator ("." or `sep`: terminals write either) and more digits (at least one digit in
+// all), an optional exponent ("E" or "e", an optional sign, digits), optional blanks, and nothing
+// else. Empty text, hex forms, "inf", "nan" and values beyond the range of a double are no number.
 // Thread: any (reads the C locale, which the program sets once at start).
 #include <optional>
 #include <string>

@@ -47,15 +47,16 @@ uint8_t CheckTypeInForce(const KermitPart& k) {
 
 int CheckLength(uint8_t checkType) {
   switch (checkType) {
-    case '2': return 2;
-    case '3': return 3;
-    default: return 1;
+    case '2':
+      return 2;
+    case '3':
+      return 3;
+    default:
+      return 1;
   }
 }
 
-uint32_t CrcKermit(uint32_t crc, uint8_t c) {
-  return (crc >> 8) ^ kCrcTable[(crc ^ c) & 0xFF];
-}
+uint32_t CrcKermit(uint32_t crc, uint8_t c) { return (crc >> 8) ^ kCrcTable[(crc ^ c) & 0xFF]; }
 
 int CheckChars(uint8_t checkType, uint32_t sum, uint32_t crc, uint8_t* out) {
   switch (checkType) {
@@ -96,8 +97,8 @@ void SendPacket(TransferRecord& r, uint8_t type) {
     packet[at++] = type;
     packet[at++] = ToChar((n - 2) / 95);
     packet[at++] = ToChar((n - 2) % 95);
-    const uint32_t headerSum = packet[at - 5] + packet[at - 4] + packet[at - 3] + packet[at - 2] +
-                               packet[at - 1];
+    const uint32_t headerSum =
+        packet[at - 5] + packet[at - 4] + packet[at - 3] + packet[at - 2] + packet[at - 1];
     packet[at++] = Check1(headerSum);
   }
   k.LastTxSeq = r.BlockNum & 63;
@@ -149,7 +150,8 @@ int32_t EncodeByte(const KermitPart& k, const uint8_t* bytes, int32_t available,
   if (b < 32 || b == 127) {
     out[at++] = own.CtlPrefix;
     out[at++] = Ctl(b);
-  } else if (IsPrefixOf(b, own.CtlPrefix) || (k.RepeatPrefixOn && IsPrefixOf(b, own.RepeatPrefix))) {
+  } else if (IsPrefixOf(b, own.CtlPrefix) ||
+             (k.RepeatPrefixOn && IsPrefixOf(b, own.RepeatPrefix))) {
     out[at++] = own.CtlPrefix;
     out[at++] = b;
   } else {
@@ -171,7 +173,8 @@ void SendCancel(TransferRecord& r) {
 
 void DrainPort(TransferRecord& r) {
   KermitPart& k = r.Kermit;
-  if (k.InReadPos > kKermitInBufCompactAt || (k.InWritePos == kKermitInBufSize && k.InReadPos > 0)) {
+  if (k.InReadPos > kKermitInBufCompactAt ||
+      (k.InWritePos == kKermitInBufSize && k.InReadPos > 0)) {
     const int32_t unread = k.InWritePos - k.InReadPos;
     std::memmove(k.InBuf.data(), k.InBuf.data() + k.InReadPos, unread);
     k.InReadPos = 0;
@@ -302,8 +305,8 @@ void CollectData(TransferRecord& r) {
       case 2:
         k.RxCheck[1] = UnChar(c);
         if (k.CheckInUse == '2') {
-          const bool match = k.RxCheck[0] == ((r.RunningCheck >> 6) & 63) &&
-                             k.RxCheck[1] == (r.RunningCheck & 63);
+          const bool match =
+              k.RxCheck[0] == ((r.RunningCheck >> 6) & 63) && k.RxCheck[1] == (r.RunningCheck & 63);
           r.ProtocolStatus = match ? status::kKermitPacketReady : status::kBadCheck;
           return;
         }

@@ -9,7 +9,7 @@
 namespace qv {
 
 inline constexpr int kKermitMaxSlots = 27;
-inline constexpr int kKermitMaxData = 1024;    // DataBlock, and the longest data field read
+inline constexpr int kKermitMaxData = 1024;  // DataBlock, and the longest data field read
 inline constexpr int kKermitFileBufSize = 1024;
 inline constexpr int kKermitInBufSize = 4096;
 inline constexpr int kKermitInBufCompactAt = 2048;

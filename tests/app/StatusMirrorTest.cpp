@@ -37,7 +37,8 @@ class StderrPipe {
     std::string all;
     char buffer[65536];
     ssize_t n;
-    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0)
+      all.append(buffer, static_cast<size_t>(n));
     return all;
   }
 

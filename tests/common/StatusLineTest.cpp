@@ -11,7 +11,8 @@ namespace {
 TEST(StatusLine, PrefixIsDayNameDayAndTime) {
   std::setlocale(LC_TIME, "C");
   const auto prefix = StatusLinePrefix(std::chrono::system_clock::now());
-  EXPECT_TRUE(std::regex_match(prefix, std::regex(R"([A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d)"))) << prefix;
+  EXPECT_TRUE(std::regex_match(prefix, std::regex(R"([A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d)")))
+      << prefix;
 }
 
 // A name or message from outside must never break the line it is in, nor reach the terminal

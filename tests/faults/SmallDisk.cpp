@@ -25,7 +25,8 @@ const std::string& SmallDisk::Why() { return Reason(); }
 
 std::unique_ptr<SmallDisk> SmallDisk::Make(size_t bytes) {
   std::string dir = (std::filesystem::temp_directory_path() / "qv-disk-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(strerror(errno)));
+  if (mkdtemp(dir.data()) == nullptr)
+    throw std::runtime_error("mkdtemp: " + std::string(strerror(errno)));
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
   if (mount("qv-small-disk", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
     Reason() = "no tmpfs mount for tests here: " + std::string(strerror(errno));

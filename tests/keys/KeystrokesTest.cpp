@@ -110,7 +110,9 @@ TEST(TypeTextTest, AByteNoKeyTypesIsReportedWhereCodesDoNotWork) {
     SCOPED_TRACE(byCode ? "types by code" : "no typing by code");
     RecordingKeyboard keyboard;
     keyboard.byCode = byCode;
-    const bool all = TypeText(keyboard, "a\xD1" "b");
+    const bool all = TypeText(keyboard,
+                              "a\xD1"
+                              "b");
     EXPECT_EQ(all, byCode);
     const auto byCodeEvents = Join({{Down(kVkMenu)},
                                     Press(kNumpad0 + 0),

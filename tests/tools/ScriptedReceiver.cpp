@@ -1,8 +1,8 @@
 #include "ScriptedReceiver.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "lineio/FdWait.h"
 #include "termsim/Messages.h"
@@ -48,7 +48,8 @@ void ScriptedReceiver::Loop() {
 }
 
 void ScriptedReceiver::Reply(char c) {
-  if (policy_ != ReceiverPolicy::Silent) WriteAll(fd_, std::string(1, c), Deadline::In(std::chrono::seconds(2)));
+  if (policy_ != ReceiverPolicy::Silent)
+    WriteAll(fd_, std::string(1, c), Deadline::In(std::chrono::seconds(2)));
 }
 
 void ScriptedReceiver::Handle(char c) {
@@ -66,8 +67,11 @@ void ScriptedReceiver::Handle(char c) {
       inMessage_ = false;
       Process();
       break;
-    case kEsc: inMessage_ = false; break;
-    default: buffer_ += c;
+    case kEsc:
+      inMessage_ = false;
+      break;
+    default:
+      buffer_ += c;
   }
 }
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorCodes.h"
 #include "support/BuildPlatform.h"
 #include "support/DeepFolder.h"
 #include "support/PathFiles.h"
 #include "support/TempDir.h"
 #include "support/WriterHold.h"
-#include "common/ErrorCodes.h"
 #include "transfer/FileSource.h"
 #include "transfer/Framework.h"
 
@@ -55,12 +55,12 @@ TEST(FileMask, SplitsAtTheLastSlash) {
     bool matches;
   };
   // Windows matches names without regard to case, as its own file dialogs do.
-  for (const Match m : {Match{"*.*", "README", true}, Match{"*.*", ".hidden", kWindowsBuild},
-                        Match{"*.*", "a.b.c", true}, Match{"Dati*.*", "Dati", true},
-                        Match{"Dati*.*", "Dati7.txt", true},
-                        Match{"Dati*.*", "dati.txt", kWindowsBuild},
-                        Match{"*.txt", "a.txt", true}, Match{"*.txt", "a.dat", false},
-                        Match{"a?c", "abc", true}, Match{"a?c", "ac", false}}) {
+  for (const Match m :
+       {Match{"*.*", "README", true}, Match{"*.*", ".hidden", kWindowsBuild},
+        Match{"*.*", "a.b.c", true}, Match{"Dati*.*", "Dati", true},
+        Match{"Dati*.*", "Dati7.txt", true}, Match{"Dati*.*", "dati.txt", kWindowsBuild},
+        Match{"*.txt", "a.txt", true}, Match{"*.txt", "a.dat", false}, Match{"a?c", "abc", true},
+        Match{"a?c", "ac", false}}) {
     EXPECT_EQ(MaskMatches(m.pattern, m.name), m.matches) << m.pattern << " " << m.name;
   }
 }
@@ -93,22 +93,26 @@ TEST(FileMask, OddEntriesLeaveTheRestOfTheFolder) {
   struct Case {
     const char* name;
     void (*make)(const std::filesystem::path& folder);
-    std::vector<std::string> extra;      // files listed besides "a.txt" and "z.txt"
+    std::vector<std::string> extra;  // files listed besides "a.txt" and "z.txt"
     std::vector<std::string> skipped;
   };
   const Case cases[] = {
       {"dangling link",
        [](const auto& folder) { std::filesystem::create_symlink("gone.txt", folder / "m.txt"); },
-       {}, {"m.txt"}},
+       {},
+       {"m.txt"}},
       {"link loop",
        [](const auto& folder) { std::filesystem::create_symlink("m.txt", folder / "m.txt"); },
-       {}, {"m.txt"}},
+       {},
+       {"m.txt"}},
       {"Latin-1 name",
        [](const auto& folder) { WriteFileBytes(folder / "citt\xE0.txt", "c"); },
-       {"citt\xE0.txt"}, {}},
+       {"citt\xE0.txt"},
+       {}},
       {"link to a good file",
        [](const auto& folder) { std::filesystem::create_symlink("a.txt", folder / "b.txt"); },
-       {"b.txt"}, {}},
+       {"b.txt"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,9 +165,9 @@ TEST(FileMask, SearchFailures) {
     std::string mask;
     int code;
   };
-  for (const Case& c : {Case{"", err::kNoSearchMask},
-                        Case{dir.Path().string() + "/*.*", err::kNoMatchingFiles},
-                        Case{dir.Path().string() + "/missing/*.*", err::kDirectoryNotFound}}) {
+  for (const Case& c :
+       {Case{"", err::kNoSearchMask}, Case{dir.Path().string() + "/*.*", err::kNoMatchingFiles},
+        Case{dir.Path().string() + "/missing/*.*", err::kDirectoryNotFound}}) {
     auto r = NewRecord(c.mask);
     std::string name = "x";
     EXPECT_FALSE(NextFileFromMask(*r, name)) << c.mask;

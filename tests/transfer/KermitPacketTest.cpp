@@ -217,7 +217,11 @@ TEST(KermitCollector, FaultyPacketsReportBadCheck) {
   const std::vector<Case> cases = {
       {"good", good, status::kKermitPacketReady},
       {"corrupted data", corrupted, status::kBadCheck},
-      {"a mark inside the header restarts it", "\x01" "5" + good, status::kKermitPacketReady},
+      {"a mark inside the header restarts it",
+       "\x01"
+       "5" +
+           good,
+       status::kKermitPacketReady},
       {"oversized length", oversized, status::kBadCheck},
       {"bad extended header check", badHcheck, status::kBadCheck},
   };
@@ -290,7 +294,8 @@ TEST(KermitRoundTrip, EveryPrefixingAndCheckCombination) {
           SendPacket(*tx.r, 'D');
           tx.r->ProtocolStatus = 0;
         }
-        const Prefixes p{'#', uint8_t(k.HibitPrefixOn ? '&' : 0), uint8_t(k.RepeatPrefixOn ? '~' : 0)};
+        const Prefixes p{'#', uint8_t(k.HibitPrefixOn ? '&' : 0),
+                         uint8_t(k.RepeatPrefixOn ? '~' : 0)};
         std::string viaParser;
         for (const auto& packet : ParsePackets(tx.port.sent, ct - '0')) {
           ASSERT_TRUE(packet.checkOk);
@@ -306,7 +311,8 @@ TEST(KermitRoundTrip, EveryPrefixingAndCheckCombination) {
         size_t from = 0;
         for (const auto& packet : ParsePackets(tx.port.sent, ct - '0')) {
           const size_t end = tx.port.sent.find('\r', from + 4 + packet.data.size());
-          const Collected got = FeedCollector(rx, std::string_view(tx.port.sent).substr(from, end + 1 - from), 13);
+          const Collected got =
+              FeedCollector(rx, std::string_view(tx.port.sent).substr(from, end + 1 - from), 13);
           EXPECT_EQ(got.result, status::kKermitPacketReady);
           viaCollector += DecodeData(got.data, p);
           from = end + 1;

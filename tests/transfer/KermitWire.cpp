@@ -86,8 +86,8 @@ std::string DecodeData(std::string_view f, const Prefixes& p) {
     if (c == p.ctl) {
       c = f[i++];
       const uint8_t c7 = c & 127;
-      const bool literal = c7 == p.ctl || (p.hibit != 0 && c7 == p.hibit) ||
-                           (p.repeat != 0 && c7 == p.repeat);
+      const bool literal =
+          c7 == p.ctl || (p.hibit != 0 && c7 == p.hibit) || (p.repeat != 0 && c7 == p.repeat);
       if (!literal) c = static_cast<uint8_t>(c ^ 64);
     }
     out.append(static_cast<size_t>(count), static_cast<char>(c | hi));

@@ -15,7 +15,7 @@ struct WirePacket {
   std::string data;  // still encoded
   bool checkOk = false;
   bool extended = false;
-  int len = 0;       // the LEN field's value (0 for an extended header)
+  int len = 0;  // the LEN field's value (0 for an extended header)
 };
 
 struct Prefixes {

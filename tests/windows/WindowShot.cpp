@@ -82,9 +82,9 @@ void Press(WORD key) {
 
 bool Keys(const QString& list) {
   static const std::map<QString, WORD> kKeys = {
-      {"alt", VK_MENU},  {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},
-      {"space", VK_SPACE}, {"up", VK_UP},      {"down", VK_DOWN},     {"left", VK_LEFT},
-      {"right", VK_RIGHT}};
+      {"alt", VK_MENU},  {"enter", VK_RETURN}, {"escape", VK_ESCAPE},
+      {"tab", VK_TAB},   {"space", VK_SPACE},  {"up", VK_UP},
+      {"down", VK_DOWN}, {"left", VK_LEFT},    {"right", VK_RIGHT}};
   for (const QString& name : list.split(',')) {
     const auto key = kKeys.find(name);
     if (key == kKeys.end()) {

@@ -1,10 +1,10 @@
 #include "lineio/Child.h"
 
-#include <cerrno>
-#include <cstring>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "lineio/RawLine.h"

@@ -1,8 +1,8 @@
 #include "lineio/FdWait.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "lineio/RawLine.h"
 

@@ -1,12 +1,12 @@
 #include "linesim/Cable.h"
 
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <sstream>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace qvtools {
 
@@ -98,9 +98,9 @@ void Cable::Run(int signalFd, std::ostream& out) {
     if (reportEvery_.count() > 0) wake = std::min(wake, nextReport);
 
     const auto wait = std::max(wake - now, Clock::duration::zero());
-    const timespec ts{static_cast<time_t>(wait / std::chrono::seconds(1)),
-                      static_cast<long>((wait % std::chrono::seconds(1)) /
-                                        std::chrono::nanoseconds(1))};
+    const timespec ts{
+        static_cast<time_t>(wait / std::chrono::seconds(1)),
+        static_cast<long>((wait % std::chrono::seconds(1)) / std::chrono::nanoseconds(1))};
     if (ppoll(fds, 5, &ts, nullptr) < 0 && errno != EINTR) ThrowOsError("ppoll");
 
     now = Clock::now();

@@ -1,10 +1,10 @@
 #include "linesim/PtyEnd.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "lineio/RawLine.h"
 

@@ -18,13 +18,20 @@ std::string Shown(unsigned char reply) {
 
 const char* KindName(StepKind kind) {
   switch (kind) {
-    case StepKind::Record: return "record";
-    case StepKind::BadLength: return "bad-length record";
-    case StepKind::BadChecksum: return "bad-checksum record";
-    case StepKind::Abandon: return "abandoned message";
-    case StepKind::Noise: return "noise";
-    case StepKind::Reader: return "reader string";
-    case StepKind::Eot: return "EOT";
+    case StepKind::Record:
+      return "record";
+    case StepKind::BadLength:
+      return "bad-length record";
+    case StepKind::BadChecksum:
+      return "bad-checksum record";
+    case StepKind::Abandon:
+      return "abandoned message";
+    case StepKind::Noise:
+      return "noise";
+    case StepKind::Reader:
+      return "reader string";
+    case StepKind::Eot:
+      return "EOT";
   }
   return "step";
 }
@@ -84,12 +91,18 @@ void Session::RunStep(const Step& step) {
     case StepKind::BadChecksum:
       wire = LengthMessage(data.size()) + ChecksumMessage(ByteSum(data) + 1) + DataMessage(data);
       break;
-    case StepKind::Abandon: wire = AbandonedMessage(data); break;
-    case StepKind::Reader: wire = ReaderMessage(data); break;
+    case StepKind::Abandon:
+      wire = AbandonedMessage(data);
+      break;
+    case StepKind::Reader:
+      wire = ReaderMessage(data);
+      break;
     case StepKind::Noise:
       for (size_t i = 0; i < step.count; ++i) wire += NoiseByte(rng_);
       break;
-    case StepKind::Eot: wire = std::string(1, kEot); break;
+    case StepKind::Eot:
+      wire = std::string(1, kEot);
+      break;
   }
   Send(wire);
   if (BreaksFraming(data)) {
@@ -97,7 +110,9 @@ void Session::RunStep(const Step& step) {
     return;
   }
   switch (step.kind) {
-    case StepKind::Record: Expect(kAccepted, "record " + EncodeEscapes(data)); break;
+    case StepKind::Record:
+      Expect(kAccepted, "record " + EncodeEscapes(data));
+      break;
     case StepKind::BadLength:
       Expect(kRejected, "record with a wrong length " + EncodeEscapes(data));
       break;
@@ -105,9 +120,11 @@ void Session::RunStep(const Step& step) {
       Expect(kRejected, "record with a wrong checksum " + EncodeEscapes(data));
       break;
     case StepKind::Abandon:
-    case StepKind::Reader: break;
+    case StepKind::Reader:
+      break;
     case StepKind::Noise:
-      Expect(kOutsideMessage, "noise", static_cast<size_t>(std::count(wire.begin(), wire.end(), kEtx)));
+      Expect(kOutsideMessage, "noise",
+             static_cast<size_t>(std::count(wire.begin(), wire.end(), kEtx)));
       break;
     case StepKind::Eot:
       Expect(kOutsideMessage, "EOT");

@@ -52,9 +52,9 @@ struct SessionOptions {
 
 struct SessionResult {
   size_t steps = 0;
-  size_t accepted = 0;       // "o" received
-  size_t rejected = 0;       // "k" received
-  size_t outsideReplies = 0; // "?" received
+  size_t accepted = 0;        // "o" received
+  size_t rejected = 0;        // "k" received
+  size_t outsideReplies = 0;  // "?" received
   size_t mismatches = 0;
   size_t uploads = 0;
   size_t filesReceived = 0;

@@ -1,12 +1,12 @@
 #include "termsim/Upload.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 #include "lineio/Child.h"
 #include "lineio/FdWait.h"
@@ -47,8 +47,10 @@ std::string ReadReceiver(int master, bool& ended) {
   char buf[4096];
   const ssize_t n = read(master, buf, sizeof buf);
   if (n > 0) return std::string(buf, static_cast<size_t>(n));
-  if (n == 0 || errno == EIO) ended = true;
-  else if (errno != EAGAIN && errno != EINTR) ThrowOsError("read from the Kermit receiver");
+  if (n == 0 || errno == EIO)
+    ended = true;
+  else if (errno != EAGAIN && errno != EINTR)
+    ThrowOsError("read from the Kermit receiver");
   return {};
 }
 
@@ -57,7 +59,8 @@ void PrepareDownloadDir(const fs::path& dir) {
   fs::create_directories(dir, ec);
   if (ec) throw LineError("cannot make the download folder " + dir.string() + ": " + ec.message());
   // A file left from an earlier run could pass for one received now.
-  if (!fs::is_empty(dir, ec)) throw LineError("the download folder " + dir.string() + " is not empty");
+  if (!fs::is_empty(dir, ec))
+    throw LineError("the download folder " + dir.string() + " is not empty");
 }
 
 }  // namespace
@@ -74,8 +77,10 @@ UploadResult ReceiveUpload(int lineFd, const UploadOptions& options) {
   std::optional<SteadyTime> firstByte;
   auto deadline = Deadline::In(options.transferTimeout);
   while (!matcher.Seen() && !deadline.Passed()) {
-    pollfd fds[2] = {{lineFd, POLLIN, 0}, {pty.master, static_cast<short>(receiverRunning ? POLLIN : 0), 0}};
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.at - std::chrono::steady_clock::now());
+    pollfd fds[2] = {{lineFd, POLLIN, 0},
+                     {pty.master, static_cast<short>(receiverRunning ? POLLIN : 0), 0}};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline.at - std::chrono::steady_clock::now());
     if (poll(fds, 2, static_cast<int>(std::max<long long>(left.count(), 0))) < 0) {
       if (errno == EINTR) continue;
       ThrowOsError("poll");
@@ -84,7 +89,8 @@ UploadResult ReceiveUpload(int lineFd, const UploadOptions& options) {
       const std::string in = ReadAvailable(lineFd);
       if (!firstByte && !in.empty()) firstByte = std::chrono::steady_clock::now();
       const std::string pass = matcher.Feed(in);
-      if (receiverRunning && !pass.empty()) WriteAll(pty.master, pass, Deadline::In(std::chrono::seconds(5)));
+      if (receiverRunning && !pass.empty())
+        WriteAll(pty.master, pass, Deadline::In(std::chrono::seconds(5)));
     }
     if (receiverRunning && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       bool ended = false;
