@@ -1,3 +1,4 @@
+#include "support/Deadline.h"
 #include "support/FarEnd.h"
 
 #include <fcntl.h>
@@ -69,13 +70,12 @@ const std::string& FarEnd::Received() {
 namespace qv::test {
 
 bool FarEnd::AwaitReceived(size_t count, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
   while (Received().size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    const int left = deadline.MillisecondsLeft();
+    if (left == 0) return false;
     pollfd p{master_, POLLIN, 0};
-    ::poll(&p, 1, static_cast<int>(left.count()));
+    ::poll(&p, 1, left);
   }
   return true;
 }

@@ -1,3 +1,4 @@
+#include "support/Deadline.h"
 #include "support/PtyPair.h"
 
 #include <fcntl.h>
@@ -59,13 +60,12 @@ size_t PtyPair::WriteSome(std::string_view bytes) const {
 
 std::string PtyPair::ReadExactly(size_t count, int timeoutMs) const {
   std::string out;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
   while (out.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const int left = deadline.MillisecondsLeft();
+    if (left == 0) break;
     pollfd pfd{master_, POLLIN, 0};
-    if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (::poll(&pfd, 1, left) <= 0) continue;
     char buffer[4096];
     const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - out.size()));
     if (n <= 0) break;

@@ -3,6 +3,7 @@
 // see it hang up.
 #include <chrono>
 
+#include "support/Deadline.h"
 #include "support/FarEnd.h"
 #include "support/Win32ComLine.h"
 
@@ -30,12 +31,11 @@ const std::string& FarEnd::Received() {
 }
 
 bool FarEnd::AwaitReceived(size_t count, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
   while (Received().size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    received_ += ReadSome(master_, count - received_.size(), static_cast<int>(left.count()));
+    const int left = deadline.MillisecondsLeft();
+    if (left == 0) return false;
+    received_ += ReadSome(master_, count - received_.size(), left);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // Closing it does not hang the near port up, since the cable between them stays.
 #include <chrono>
 
+#include "support/Deadline.h"
 #include "support/PtyPair.h"
 #include "support/Win32ComLine.h"
 
@@ -25,12 +26,11 @@ size_t PtyPair::WriteSome(std::string_view bytes) const {
 
 std::string PtyPair::ReadExactly(size_t count, int timeoutMs) const {
   std::string out;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline{std::chrono::milliseconds(timeoutMs)};
   while (out.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    out += ReadSome(master_, count - out.size(), static_cast<int>(left.count()));
+    const int left = deadline.MillisecondsLeft();
+    if (left == 0) break;
+    out += ReadSome(master_, count - out.size(), left);
   }
   return out;
 }

@@ -1,4 +1,5 @@
 #include "support/XTextSink.h"
+#include "support/Deadline.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -111,13 +112,12 @@ std::size_t XTextSink::Drain() {
 }
 
 std::string XTextSink::Receive(std::size_t count, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const Deadline deadline{timeout};
   while (Drain() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const int left = deadline.MillisecondsLeft();
+    if (left == 0) break;
     pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
+    poll(&fd, 1, left);
   }
   // Whatever else the server has queued for us comes too, so extra characters show up.
   XSync(display_, False);
