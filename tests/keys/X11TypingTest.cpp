@@ -99,6 +99,8 @@ TEST_P(LaggingReaderTest, BurstOfCharactersOffTheLayoutArrivesExact) {
   ASSERT_NE(keyboard.api, nullptr) << keyboard.error;
 
   std::atomic<bool> typing{true};
+  // The reader lags as a slow application does: stopped for 150 ms, then running for 50 ms,
+  // over and over while the keystrokes go out.
   std::thread lag([&] {
     while (typing) {
       reader.Signal(SIGSTOP);

@@ -417,7 +417,9 @@ TEST_F(SenderFailure, ABusyUiThreadNeverEndsWithFilesUnsent) {
     ASSERT_TRUE(ui_.RunUntil([&] { return firstFileDone.load(); }, 10s))
         << receiver_->Seen().size() << " finishes " << finishes_ << " code " << code_;
     // The UI thread does not answer meanwhile: long enough for the finished file's status note
-    // and then the next-file note to run out their second each.
+    // and then the next-file note to run out their second each. This pause is the busy thread
+    // under test, not a wait for the sender: with names from the event, the sender has nothing
+    // to send until the UI thread runs again.
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(Finish(), c.code);
     EXPECT_EQ(Count('F'), c.headers);
